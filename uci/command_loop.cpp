@@ -1,0 +1,87 @@
+#include "uci/command_loop.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "uci/diagnostics.h"
+#include "uci/go_command.h"
+#include "uci/options.h"
+#include "uci/position_command.h"
+
+void normalize_command_line(std::string& line) {
+    // Collapse every run of spaces to its first space (only ' ' counts as
+    // white space here; a tab is an ordinary character).
+    size_t out = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' && out > 0 && line[out - 1] == ' ') continue;
+        line[out++] = line[i];
+    }
+    line.resize(out);
+    if (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+}
+
+namespace {
+
+void reply_uci() {
+    std::cout << "id name Quillfen\n"
+                 "id author tarnwick\n"
+                 "\n"
+                 "option name Hash type spin default 256 min 1 max 1024\n"
+                 "option name Clear Hash type button\n"
+                 "uciok"
+              << std::endl;
+}
+
+enum class Verdict { keep_going, quit };
+
+struct CommandRow {
+    std::string_view word;
+    void (*action)(const std::string& line);
+};
+
+const CommandRow COMMAND_TABLE[] = {
+    {"position", [](const std::string& line) {
+         handle_position(line.size() > 9 ? line.substr(9) : std::string());
+     }},
+    {"go", [](const std::string& line) { handle_go(line); }},
+    {"isready", [](const std::string&) { std::cout << "readyok" << std::endl; }},
+    {"ucinewgame", [](const std::string&) { handle_ucinewgame(); }},
+    {"uci", [](const std::string&) { reply_uci(); }},
+    {"eval", [](const std::string&) { print_eval(); }},
+    {"d", [](const std::string&) { print_board(); }},
+    {"setoption", [](const std::string& line) { handle_setoption(line); }},
+};
+
+Verdict dispatch(const std::string& line) {
+    std::string_view word(line);
+    if (size_t space = word.find(' '); space != std::string_view::npos) word = word.substr(0, space);
+    if (word == "quit") return Verdict::quit;
+    for (const CommandRow& row : COMMAND_TABLE) {
+        if (row.word == word) {
+            row.action(line);
+            break;
+        }
+    }
+    return Verdict::keep_going;
+}
+
+}  // namespace
+
+void command_loop(std::istream& input) {
+    std::string line;
+    // End of input or a read failure ends the loop as "quit" does.
+    while (std::getline(input, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        normalize_command_line(line);
+        if (search_is_running()) {
+            // While a search runs only "stop" and "quit" are acted on.
+            if (line == "stop") stop_search();
+            else if (line == "quit") break;
+            continue;
+        }
+        wait_for_finishing_search();
+        if (dispatch(line) == Verdict::quit) break;
+    }
+    end_search_for_quit();
+}

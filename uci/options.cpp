@@ -1,0 +1,4 @@
+#include "uci/options.h"
+
+void handle_ucinewgame() {}
+void handle_setoption(const std::string&) {}

@@ -1,0 +1,7 @@
+// The start-up sequence run by the entry point before the banner, the start
+// position set before the first command, and the release at the end.
+#pragma once
+
+void initialise_engine();
+void set_start_position();
+void release_engine();
