@@ -1,6 +1,125 @@
 #include "uci/diagnostics.h"
 
-void print_board() {}
-std::string position_to_fen() { return {}; }
-void print_eval() {}
-void perft_divide(int) {}
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/perft.h"
+#include "core/position.h"
+#include "nnue/evaluate.h"
+#include "uci/position_command.h"
+
+namespace {
+
+// The position keeps no move number of its own, only the plies made since it
+// was set. The side that moved first is recovered from their parity, so the
+// number starts at 1 and goes up after each black move, as in a game record.
+int move_number() {
+    const int plies = position.state->plies_from_null;
+    const bool black_started = (position.side_to_move == black) != (plies % 2 == 1);
+    return 1 + (plies + (black_started ? 1 : 0)) / 2;
+}
+
+}  // namespace
+
+std::string position_to_fen() {
+    std::string fen;
+    for (int row = 0; row < 8; ++row) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Piece piece = position.board[row * 8 + file];
+            if (piece == no_piece) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += PIECE_LETTERS[piece];
+        }
+        if (empty) fen += char('0' + empty);
+        if (row < 7) fen += '/';
+    }
+
+    const BoardState& state = *position.state;
+    fen += position.side_to_move == white ? " w " : " b ";
+    if (state.castling_rights == 0) fen += '-';
+    if (state.castling_rights & white_king_side) fen += 'K';
+    if (state.castling_rights & white_queen_side) fen += 'Q';
+    if (state.castling_rights & black_king_side) fen += 'k';
+    if (state.castling_rights & black_queen_side) fen += 'q';
+    fen += ' ';
+    fen += state.ep_square == no_square ? std::string("-") : square_text(state.ep_square);
+    fen += ' ' + std::to_string(state.halfmove_clock) + ' ' + std::to_string(move_number());
+    return fen;
+}
+
+void print_board() {
+    std::string text = "   a b c d e f g h\n";
+    for (int row = 0; row < 8; ++row) {
+        text += char('8' - row);
+        text += "  ";
+        for (int file = 0; file < 8; ++file) {
+            text += PIECE_LETTERS[position.board[row * 8 + file]];
+            text += ' ';
+        }
+        text += '\n';
+    }
+    std::cout << text << "FEN: " << position_to_fen() << '\n';
+}
+
+void print_eval() {
+    // Always from white's point of view, so that the sign reads the same
+    // whoever is to move.
+    const int score = int16_t(evaluate());
+    std::cout << "NNUE evaluation: " << (position.side_to_move == black ? -score : score)
+              << " (white side)" << std::endl;
+}
+
+void perft_divide(int depth) {
+    if (depth < 1) return;
+    const auto start = std::chrono::steady_clock::now();
+
+    MoveList root_moves;
+    generate_legal(root_moves);
+    uint64_t total = 0;
+    for (Move move : root_moves) {
+        BoardState root_state;
+        make_move(move, root_state);
+        uint64_t count = 1;
+        if (depth >= 2) {
+            MoveList replies;
+            generate_legal(replies);
+            if (depth == 2) {
+                count = uint64_t(replies.count());
+            } else {
+                count = 0;
+                for (Move reply : replies) {
+                    BoardState reply_state;
+                    make_move(reply, reply_state);
+                    count += perft(depth - 2);
+                    unmake_move(reply);
+                }
+            }
+        }
+        // One flushed line per root move, so that a long count shows progress.
+        std::cout << move_to_text(move) << ": " << count << std::endl;
+        unmake_move(move);
+        total += count;
+    }
+
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The speed is formatted on its own stream: the fixed two-decimal format
+    // must not stick to standard output.
+    std::ostringstream speed;
+    speed.setf(std::ios::fixed, std::ios::floatfield);
+    speed.precision(2);
+    speed << double(total) / seconds;
+    std::cout << "\nNodes searched: " << total << "\nTime taken: "
+              << uint64_t(seconds * 1000) << "ms\nAverage: " << speed.str()
+              << " nodes per second.\n"
+              << std::endl;
+}

@@ -1,4 +1,5 @@
-// Developer commands: "d", "eval" and the "go perft" report.
+// Developer commands: "d", "eval" and the "go perft" report. They run on the
+// command loop's thread between searches and leave the position as it was.
 #pragma once
 
 #include <string>

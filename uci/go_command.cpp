@@ -1,7 +1,96 @@
 #include "uci/go_command.h"
 
-void handle_go(const std::string&) {}
-bool search_is_running() { return false; }
-void stop_search() {}
-void wait_for_finishing_search() {}
-void end_search_for_quit() {}
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+
+#include "search/iterative_deepening.h"
+#include "search/search_control.h"
+#include "uci/diagnostics.h"
+
+namespace {
+
+// Raised by handle_go before the search thread starts and lowered by that
+// thread as its very last action, after "bestmove" has been written and the
+// timer joined. Written only under finish_mutex, so that waiting on it cannot
+// miss the lowering; atomic so that the loop may also test it without a lock.
+std::atomic<bool> search_thread_busy{false};
+std::mutex finish_mutex;
+std::condition_variable finish_cv;
+
+void finish_search_thread() {
+    std::lock_guard lock(finish_mutex);
+    search_thread_busy.store(false);
+    // Notified under the lock: once the waiter holds it, this thread touches
+    // nothing shared any more.
+    finish_cv.notify_all();
+}
+
+}  // namespace
+
+GoParameters parse_go_line(const std::string& line) {
+    GoParameters go;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // "go"
+    // A failed read leaves 0 (or the 32-bit limit on overflow) in the value
+    // and the stream failed, which ends the loop: the rest is ignored.
+    while (words >> word) {
+        if (word == "depth") words >> go.depth;
+        else if (word == "movetime") words >> go.movetime;
+        else if (word == "wtime") words >> go.wtime;
+        else if (word == "btime") words >> go.btime;
+        else if (word == "winc") words >> go.winc;
+        else if (word == "binc") words >> go.binc;
+        else if (word == "movestogo") words >> go.movestogo;
+        else if (word == "infinite") go.infinite = true;
+        else if (word == "perft") {
+            words >> go.perft_depth;
+            go.perft = true;
+        }
+    }
+    return go;
+}
+
+void handle_go(const std::string& line) {
+    GoParameters go = parse_go_line(line);
+    if (go.perft) {
+        perft_divide(go.perft_depth);
+        return;
+    }
+    if (go.infinite) go.depth = MAX_SEARCH_DEPTH;
+
+    wait_for_finishing_search();
+    {
+        std::lock_guard lock(timer_mutex);
+        stop_request.store(false);
+    }
+    {
+        // The search counts as running from here on: a "stop" sent right
+        // after "go" reaches it, and a second "go" is filtered out.
+        std::lock_guard lock(finish_mutex);
+        search_thread_busy.store(true);
+    }
+    search_thread = std::thread([go] {
+        search_thread_main(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc,
+                           go.movestogo);
+        finish_search_thread();
+    });
+    search_thread.detach();
+}
+
+bool search_is_running() { return search_thread_busy.load() && !stop_request.load(); }
+
+// Unconditional (and idempotent): right after "go" stop_flag may still be set
+// from the previous search, so it cannot tell whether this one was stopped.
+void stop_search() { request_stop(); }
+
+void wait_for_finishing_search() {
+    std::unique_lock lock(finish_mutex);
+    finish_cv.wait(lock, [] { return !search_thread_busy.load(); });
+}
+
+void end_search_for_quit() {
+    if (search_thread_busy.load()) request_stop();
+    wait_for_finishing_search();
+}

@@ -1,11 +1,35 @@
 // The "go" command and the control of the search thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+// What a "go" line asks for; every value is 0 when its word is absent.
+struct GoParameters {
+    int32_t depth = 0;
+    int32_t movetime = 0;
+    int32_t wtime = 0;
+    int32_t btime = 0;
+    int32_t winc = 0;
+    int32_t binc = 0;
+    int32_t movestogo = 0;
+    int32_t perft_depth = 0;
+    bool infinite = false;
+    bool perft = false;
+
+    bool operator==(const GoParameters&) const = default;
+};
+
+// Reads the words of a "go" line (any white space separates them). A value
+// that is not a number ends the reading and is 0; a number beyond 32 bits
+// becomes the nearest limit; a repeated word keeps its last value.
+GoParameters parse_go_line(const std::string& line);
+
+// Runs the perft report, or starts a detached search thread and returns.
 void handle_go(const std::string& line);
 
-// True from the moment "go" starts a search until its timer has fired.
+// True from the moment "go" starts a search until a stop has been requested
+// or its timer has fired; the command loop then acts only on "stop" and "quit".
 bool search_is_running();
 
 // "stop" while a search runs.

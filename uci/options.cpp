@@ -1,4 +1,53 @@
 #include "uci/options.h"
 
-void handle_ucinewgame() {}
-void handle_setoption(const std::string&) {}
+#include <cctype>
+#include <limits>
+
+#include "core/position.h"
+#include "nnue/accumulator.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+int64_t parse_option_integer(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulated as a negative number, whose range is one larger.
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (value < (lowest + digit) / 10) {
+            value = lowest;
+            break;
+        }
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    return value == lowest ? std::numeric_limits<int64_t>::max() : -value;
+}
+
+void handle_ucinewgame() {
+    tt_clear();
+    clear_search_tables();
+    set_from_fen("startpos");
+    reset_accumulators();
+}
+
+void handle_setoption(const std::string& line) {
+    // "setoption name " is fifteen characters; whatever they are, the option
+    // text starts after them.
+    if (line.size() < 15) return;
+    const std::string option = line.substr(15);
+    const size_t value_at = option.find(" value ");
+    const std::string name = option.substr(0, value_at);
+
+    if (name == "Hash") {
+        if (value_at == std::string::npos) return;
+        // tt_resize ignores anything outside 1..1024 and the current size.
+        tt_resize(parse_option_integer(option.substr(value_at + 7)));
+    } else if (name == "Clear Hash") {
+        tt_clear();
+    }
+}

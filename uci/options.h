@@ -1,7 +1,13 @@
 // "ucinewgame" and "setoption".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);
+
+// Decimal text to integer as the "Hash" value is read: leading white space,
+// an optional sign, then digits up to the first other character; no digits
+// gives 0. Saturates at the 64-bit limits instead of overflowing.
+int64_t parse_option_integer(const std::string& text);

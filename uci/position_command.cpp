@@ -1,12 +1,95 @@
 #include "uci/position_command.h"
 
-void handle_position(const std::string&) {}
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/position.h"
+#include "nnue/accumulator.h"
+#include "search/tt.h"
 
-Move match_move_text(const std::string&) { return 0; }
+namespace {
 
-std::string move_to_text(Move move) {
-    if (move == 0) return "0000";
-    std::string text = square_text(move_from(move)) + square_text(move_to(move));
-    if (is_promotion(move)) text += "nbrq"[(move >> 12) & 3];
-    return text;
+// The square named by two characters at `text[at]`, or -1.
+Square parse_square(const std::string& text, size_t at) {
+    char file = text[at], rank = text[at + 1];
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+    return make_square(file - 'a', rank - '0');
+}
+
+// Plays the texts of a move list one after another; a text that names no
+// legal move is skipped and the next one is tried on the unchanged position.
+void play_move_list(std::string moves) {
+    for (char& c : moves)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    size_t start = 0;
+    while (start <= moves.size()) {
+        size_t end = moves.find(' ', start);
+        if (end == std::string::npos) end = moves.size();
+        if (Move move = match_move_text(moves.substr(start, end - start))) record_move(move);
+        start = end + 1;
+    }
+}
+
+// Everything except the final accumulator rebuild, which the caller does
+// whatever happened here.
+void apply_position(const std::string& text) {
+    const size_t length = text.size();
+    if (length == 0) return;
+
+    size_t moves_at = std::string::npos;
+    if (length > 5) moves_at = text.find("moves ");
+
+    if (length > 7 && text.compare(0, 8, "startpos") == 0) {
+        set_from_fen("startpos");
+    } else if (text.compare(0, 4, "fen ") == 0) {
+        // Without a move list the FEN is the rest of the text; with one it
+        // ends before the space in front of "moves" (when "moves " follows
+        // "fen " directly the rest of the text is taken, and rejected).
+        std::string fen;
+        if (moves_at == std::string::npos || moves_at == 4) fen = text.substr(4);
+        else fen = text.substr(4, moves_at - 5);
+        if (set_from_fen(fen) != 0) return;  // rejected: nothing has changed
+    } else {
+        return;
+    }
+
+    if (moves_at != std::string::npos) play_move_list(text.substr(moves_at + 6));
+    tt_new_search_generation();
+    reset_accumulators();
+}
+
+}  // namespace
+
+void handle_position(const std::string& text) {
+    apply_position(text);
+    reset_accumulators();
+}
+
+Move match_move_text(const std::string& text) {
+    if (text.size() != 4 && text.size() != 5) return 0;
+    const Square from = parse_square(text, 0), to = parse_square(text, 2);
+    if (from < 0 || to < 0) return 0;
+
+    MoveList legal;
+    if (text.size() == 4) {
+        // The first legal move between the two squares, flags not compared:
+        // a pawn reaching the last rank plays the promotion generated first.
+        generate_legal(legal);
+        const Move squares = build_move(from, to, 0);
+        for (Move move : legal)
+            if ((move & 0xFFF) == squares) return move;
+        return 0;
+    }
+
+    int flag;
+    switch (text[4]) {
+        case 'n': flag = promo_knight; break;
+        case 'b': flag = promo_bishop; break;
+        case 'r': flag = promo_rook; break;
+        case 'q': flag = promo_queen; break;
+        default: return 0;
+    }
+    if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
+    const Move move = build_move(from, to, flag);
+    generate_legal(legal);
+    return legal.contains(move) ? move : 0;
 }
