@@ -1,0 +1,279 @@
+// datafile: inspect, count, convert and deduplicate self-play game files.
+//
+//   datafile stats [--replay] PATH...        counts (and with --replay: legality, unique positions)
+//   datafile dump [--all] [-o OUT] PATH...   one text line per training position
+//   datafile games [-o OUT] PATH...          one text line per game
+//   datafile merge [--dedup] -o OUT PATH...  join files, optionally dropping repeated games
+//   datafile dedup -o OUT PATH...            the same as merge --dedup
+//
+// PATH is a file or a directory (every *.qfg file below it).
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/attacks.h"
+#include "core/zobrist.h"
+#include "tools/datafile/game_format.h"
+#include "tools/datafile/replay.h"
+
+using namespace datafile;
+
+namespace {
+
+const char* HELP = R"(usage: datafile COMMAND [OPTIONS] PATH...
+
+Inspects and converts self-play game files (*.qfg). PATH is a file or a
+directory; directories contribute every *.qfg file below them.
+
+commands:
+  stats [--replay]          games, moves, training positions, bytes per position,
+                            results and how games ended. --replay also plays every
+                            game through the move generator (checks legality) and
+                            counts distinct training positions.
+  dump [--all] [-o OUT]     one line per training position (every position with
+                            --all): "FEN | score | result", score in centipawns from
+                            white's view, result 1.0 / 0.5 / 0.0 for white.
+  games [-o OUT]            one line per game: start FEN, result, how it ended,
+                            then "move score" pairs; a '*' after the score marks a
+                            position used for training.
+  merge [--dedup] -o OUT    writes all games into one file; --dedup keeps only the
+                            first copy of identical games (same start and moves).
+  dedup -o OUT              the same as merge --dedup.
+
+Progress goes to stderr, results to stdout (or OUT).
+)";
+
+std::string move_text(Move m) {
+    std::string s = square_text(move_from(m)) + square_text(move_to(m));
+    if (is_promotion(m)) s += "nbrq"[promotion_type(m) - 1];
+    return s;
+}
+
+const char* result_text(uint8_t result) {
+    return result == white_wins ? "1.0" : result == draw ? "0.5" : "0.0";
+}
+
+// Rate-limited progress line on stderr.
+class Progress {
+public:
+    explicit Progress(size_t files) : file_count(files), start(std::chrono::steady_clock::now()) {}
+
+    void update(size_t file_index, uint64_t games, uint64_t positions, bool force = false) {
+        auto now = std::chrono::steady_clock::now();
+        if (!force && now - last < std::chrono::milliseconds(1000)) return;
+        last = now;
+        double seconds = std::chrono::duration<double>(now - start).count();
+        std::fprintf(stderr, "\rfile %zu/%zu  games %" PRIu64 "  positions %" PRIu64 "  %.0f positions/s   ",
+                     std::min(file_index + 1, file_count), file_count, games, positions,
+                     seconds > 0 ? positions / seconds : 0.0);
+        if (force) std::fputc('\n', stderr);
+    }
+
+private:
+    size_t file_count;
+    std::chrono::steady_clock::time_point start, last{};
+};
+
+struct Options {
+    std::string command;
+    std::string output;
+    bool replay = false, all = false, dedup = false;
+    std::vector<std::string> paths;
+};
+
+// 0: run, 1: help asked for, 2: bad command line.
+int parse(int argc, char** argv, Options& o) {
+    if (argc < 2) return 2;
+    o.command = argv[1];
+    if (o.command == "--help" || o.command == "-h") return 1;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--replay") o.replay = true;
+        else if (a == "--all") o.all = true;
+        else if (a == "--dedup") o.dedup = true;
+        else if ((a == "-o" || a == "--output") && i + 1 < argc) o.output = argv[++i];
+        else if (a == "--help" || a == "-h") return 1;
+        else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        } else o.paths.push_back(a);
+    }
+    if (o.command == "dedup") o.command = "merge", o.dedup = true;
+    return 0;
+}
+
+// Calls visit(game, reader) for every game of every file; false if any file
+// had an error.
+template <typename Visit>
+bool for_each_game(const std::vector<std::string>& files, Progress& progress, uint64_t& games,
+                   uint64_t& positions, Visit visit) {
+    bool ok = true;
+    GameRecord game;
+    for (size_t f = 0; f < files.size(); ++f) {
+        GameReader reader;
+        if (!reader.open(files[f])) {
+            std::fprintf(stderr, "\nerror: %s\n", reader.error().c_str());
+            ok = false;
+            continue;
+        }
+        while (reader.next(game)) {
+            ++games;
+            positions += game.training_positions();
+            visit(game, reader);
+            progress.update(f, games, positions);
+        }
+        if (!reader.error().empty()) {
+            std::fprintf(stderr, "\nerror: %s: %s\n", files[f].c_str(), reader.error().c_str());
+            ok = false;
+        }
+    }
+    progress.update(files.size() - 1, games, positions, true);
+    return ok;
+}
+
+std::FILE* open_output(const std::string& path) {
+    if (path.empty()) return stdout;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+    return f;
+}
+
+int run_stats(const Options& o, const std::vector<std::string>& files) {
+    uint64_t games = 0, positions = 0, moves = 0, bytes = 0, replay_failures = 0;
+    uint64_t results[3] = {}, endings[termination_count] = {};
+    std::unordered_set<uint64_t> keys;
+    Progress progress(files.size());
+    bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader& r) {
+        moves += g.moves.size();
+        bytes += r.raw_size();
+        ++results[g.result];
+        ++endings[g.termination];
+        if (o.replay) {
+            std::string error;
+            if (!replay_game(g, [&](int, const MoveEntry&) { keys.insert(position.state->key); }, false, &error)) {
+                ++replay_failures;
+                std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
+            }
+        }
+    });
+    std::printf("files               %zu\n", files.size());
+    std::printf("games               %" PRIu64 "\n", games);
+    std::printf("moves stored        %" PRIu64 "  (%.1f per game)\n", moves, games ? double(moves) / games : 0.0);
+    std::printf("training positions  %" PRIu64 "  (%.1f%% of moves)\n", positions,
+                moves ? 100.0 * positions / moves : 0.0);
+    std::printf("bytes               %" PRIu64 "  (%.2f per move, %.2f per training position)\n", bytes,
+                moves ? double(bytes) / moves : 0.0, positions ? double(bytes) / positions : 0.0);
+    std::printf("results             white %" PRIu64 "  draw %" PRIu64 "  black %" PRIu64 "\n", results[2],
+                results[1], results[0]);
+    std::printf("endings            ");
+    for (int t = 0; t < termination_count; ++t)
+        if (endings[t]) std::printf(" %s %" PRIu64, termination_name(uint8_t(t)), endings[t]);
+    std::printf("\n");
+    if (o.replay) {
+        std::printf("replay failures     %" PRIu64 "\n", replay_failures);
+        std::printf("distinct positions  %zu  (%.1f%% of training positions)\n", keys.size(),
+                    positions ? 100.0 * keys.size() / positions : 0.0);
+    }
+    return ok && replay_failures == 0 ? 0 : 1;
+}
+
+int run_dump(const Options& o, const std::vector<std::string>& files) {
+    std::FILE* out = open_output(o.output);
+    if (!out) return 1;
+    uint64_t games = 0, positions = 0, failures = 0;
+    Progress progress(files.size());
+    bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader&) {
+        std::string error;
+        bool replayed = replay_game(
+            g,
+            [&](int, const MoveEntry& e) {
+                std::fprintf(out, "%s | %d | %s\n", packed_to_fen(pack_current_position()).c_str(), e.score,
+                             result_text(g.result));
+            },
+            o.all, &error);
+        if (!replayed) {
+            ++failures;
+            std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
+        }
+    });
+    if (out != stdout) std::fclose(out);
+    return ok && failures == 0 ? 0 : 1;
+}
+
+int run_games(const Options& o, const std::vector<std::string>& files) {
+    std::FILE* out = open_output(o.output);
+    if (!out) return 1;
+    uint64_t games = 0, positions = 0;
+    Progress progress(files.size());
+    bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader&) {
+        std::fprintf(out, "%s ; %s ; %s ;", packed_to_fen(g.start).c_str(), result_text(g.result),
+                     termination_name(g.termination));
+        for (const MoveEntry& e : g.moves)
+            std::fprintf(out, " %s %d%s", move_text(e.move).c_str(), e.score, e.train ? "*" : "");
+        std::fputc('\n', out);
+    });
+    if (out != stdout) std::fclose(out);
+    return ok ? 0 : 1;
+}
+
+int run_merge(const Options& o, const std::vector<std::string>& files) {
+    if (o.output.empty()) {
+        std::fprintf(stderr, "merge needs -o OUT\n");
+        return 2;
+    }
+    for (const std::string& f : files)
+        if (f == o.output) {
+            std::fprintf(stderr, "error: the output %s is also an input\n", f.c_str());
+            return 2;
+        }
+    GameWriter writer;
+    if (!writer.open(o.output)) {
+        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    std::unordered_set<uint64_t> seen;
+    uint64_t games = 0, positions = 0, kept = 0, kept_positions = 0;
+    Progress progress(files.size());
+    bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader& r) {
+        // The stored bytes identify a game, except for its result byte: the
+        // same moves with a different adjudication are still the same game.
+        std::vector<uint8_t> key(r.raw(), r.raw() + r.raw_size());
+        key[2] = 0;
+        if (o.dedup && !seen.insert(hash_bytes(key.data(), key.size())).second) return;
+        ++kept;
+        kept_positions += g.training_positions();
+        writer.write_raw(r.raw(), r.raw_size());
+    });
+    ok = writer.close() && ok;
+    std::printf("read %" PRIu64 " games (%" PRIu64 " training positions), wrote %" PRIu64 " games (%" PRIu64
+                " training positions, %" PRIu64 " bytes) to %s\n",
+                games, positions, kept, kept_positions, writer.bytes_written(), o.output.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int status = parse(argc, argv, o)) {
+        std::fputs(HELP, status == 1 ? stdout : stderr);
+        return status == 1 ? 0 : 2;
+    }
+    init_zobrist();
+    init_between_and_line();
+    std::vector<std::string> files = collect_data_files(o.paths);
+    if (files.empty()) {
+        std::fprintf(stderr, "no data files given\n");
+        return 2;
+    }
+    if (o.command == "stats") return run_stats(o, files);
+    if (o.command == "dump") return run_dump(o, files);
+    if (o.command == "games") return run_games(o, files);
+    if (o.command == "merge") return run_merge(o, files);
+    std::fprintf(stderr, "unknown command %s\n\n%s", o.command.c_str(), HELP);
+    return 2;
+}
