@@ -1,7 +1,11 @@
 // Playing and taking back moves on the global Position.
 #pragma once
 
+#include <array>
+
+#include "core/attacks.h"
 #include "core/position.h"
+#include "core/zobrist.h"
 
 // Plays `move` (which must be legal in the current position) and links
 // `fresh` onto the chain as the new current state.
@@ -15,3 +19,209 @@ void relocate_piece(Square from, Square to);
 
 // make_move into a record appended to GameHistory (used by "position").
 void record_move(Move move);
+
+// The castling rights that survive a move touching square s, as a mask.
+// A right is held only while its king and rook stand on their home squares,
+// so any move from or onto one of these squares (a king or rook leaving, a
+// rook captured at home) ends the rights tied to it.
+inline constexpr std::array<uint8_t, 64> CASTLING_RIGHTS_KEPT = [] {
+    std::array<uint8_t, 64> kept{};
+    for (uint8_t& k : kept) k = 15;
+    kept[SQ_E1] = uint8_t(~(white_king_side | white_queen_side) & 15);
+    kept[SQ_H1] = uint8_t(~white_king_side & 15);
+    kept[SQ_A1] = uint8_t(~white_queen_side & 15);
+    kept[SQ_E8] = uint8_t(~(black_king_side | black_queen_side) & 15);
+    kept[SQ_H8] = uint8_t(~black_king_side & 15);
+    kept[SQ_A8] = uint8_t(~black_queen_side & 15);
+    return kept;
+}();
+
+// make_move for a known side to move. Inline so that perft and the search
+// can have it expanded in their loops; make_move dispatches to it.
+template <Color Us>
+inline void make_move_as(Move move, BoardState& fresh) {
+    constexpr Color Them = Us ^ 1;
+    constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
+    Position& pos = position;
+    BoardState* const prev = pos.state;
+    const Square from = move_from(move), to = move_to(move);
+    const int flag = move_flag(move);
+    const Piece mover = pos.board[from];
+
+    fresh.halfmove_clock = uint16_t(prev->halfmove_clock + 1);
+    fresh.castling_rights = prev->castling_rights;
+    fresh.ep_square = no_square;
+    fresh.castling_key = prev->castling_key;
+    fresh.ep_key = 0;
+    fresh.side_key = prev->side_key ^ zobrist_side;
+    fresh.plies_from_null = uint16_t(prev->plies_from_null + 1);
+    fresh.previous = prev;
+    pos.state = &fresh;
+
+    uint64_t piece_key = prev->piece_key ^ zobrist_piece[mover][from] ^ zobrist_piece[mover][to];
+    Piece captured = no_piece;
+    if (flag == en_passant) {
+        const Square victim = Us == white ? to + 8 : to - 8;
+        captured = make_piece(pawn, Them);
+        pos.board[victim] = no_piece;
+        pos.pieces[captured] ^= square_bb(victim);
+        pos.occupancy[Them] ^= square_bb(victim);
+        pos.occupied ^= square_bb(victim);
+        piece_key ^= zobrist_piece[captured][victim];
+        fresh.halfmove_clock = 0;
+    } else if (pos.board[to] != no_piece) {
+        captured = pos.board[to];
+        pos.pieces[captured] ^= square_bb(to);
+        pos.occupancy[Them] ^= square_bb(to);
+        pos.occupied ^= square_bb(to);
+        piece_key ^= zobrist_piece[captured][to];
+        fresh.halfmove_clock = 0;
+    } else if (flag == king_castle) {
+        pos.board[to - 1] = our_rook;
+        pos.board[to + 1] = no_piece;
+        const Bitboard rook_path = square_bb(to + 1) | square_bb(to - 1);
+        pos.pieces[our_rook] ^= rook_path;
+        pos.occupancy[Us] ^= rook_path;
+        pos.occupied ^= rook_path;
+        piece_key ^= zobrist_piece[our_rook][to + 1] ^ zobrist_piece[our_rook][to - 1];
+    } else if (flag == queen_castle) {
+        pos.board[to + 1] = our_rook;
+        pos.board[to - 2] = no_piece;
+        const Bitboard rook_path = square_bb(to - 2) | square_bb(to + 1);
+        pos.pieces[our_rook] ^= rook_path;
+        pos.occupancy[Us] ^= rook_path;
+        pos.occupied ^= rook_path;
+        piece_key ^= zobrist_piece[our_rook][to - 2] ^ zobrist_piece[our_rook][to + 1];
+    }
+    fresh.captured = captured;
+
+    if (fresh.castling_rights) {
+        const uint8_t rights =
+            fresh.castling_rights & CASTLING_RIGHTS_KEPT[from] & CASTLING_RIGHTS_KEPT[to];
+        if (rights != fresh.castling_rights) {
+            fresh.castling_rights = rights;
+            fresh.castling_key = zobrist_castling[rights];
+        }
+    }
+
+    const Bitboard from_to = square_bb(from) | square_bb(to);
+    pos.board[to] = mover;
+    pos.board[from] = no_piece;
+    pos.pieces[mover] ^= from_to;
+    pos.occupancy[Us] ^= from_to;
+    pos.occupied ^= from_to;
+
+    if (mover == our_pawn) {
+        fresh.halfmove_clock = 0;
+        if (flag & 8) {
+            const Piece promoted = Piece((flag & 3) + 1 + 6 * Us);
+            pos.board[to] = promoted;
+            pos.pieces[our_pawn] ^= square_bb(to);
+            pos.pieces[promoted] ^= square_bb(to);
+            piece_key ^= zobrist_piece[our_pawn][to] ^ zobrist_piece[promoted][to];
+        } else if (flag == double_push) {
+            // The en-passant square is set only when an enemy pawn can use
+            // it, so that a double step nobody can answer hashes like any
+            // other pawn move.
+            const Square passed = Us == white ? to + 8 : to - 8;
+            if (pos.pieces[make_piece(pawn, Them)] & pawn_attacks[Us][passed]) {
+                fresh.ep_square = uint8_t(passed);
+                fresh.ep_key = zobrist_ep[file_of(passed)];
+            }
+        }
+    }
+
+    fresh.piece_key = piece_key;
+    fresh.key = piece_key ^ fresh.castling_key ^ fresh.ep_key ^ fresh.side_key;
+
+    // Check and pin information for the side now to move. Our sliders that
+    // see their king through their own pieces either check it (nothing in
+    // between) or pin the single piece in between.
+    const Square k = lowest_square(pos.pieces[make_piece(king, Them)]);
+    const Bitboard* ours = pos.pieces + 6 * Us;
+    Bitboard checkers = (ours[pawn] & pawn_attacks[Them][k]) | (ours[knight] & knight_attacks[k]);
+    Bitboard snipers =
+        ((ours[rook] | ours[queen]) & rook_attacks(k, pos.occupancy[Us])) |
+        ((ours[bishop] | ours[queen]) & bishop_attacks(k, pos.occupancy[Us]));
+    Bitboard pinned = 0;
+    while (snipers) {
+        const Square s = pop_lowest(snipers);
+        const Bitboard in_between = between[s][k] & pos.occupancy[Them];
+        if (!in_between) checkers |= square_bb(s);
+        else if (!(in_between & (in_between - 1))) pinned |= in_between;
+    }
+    fresh.checkers = checkers;
+    fresh.pinned = pinned;
+    if (checkers) fresh.check_mask = checkers | between[lowest_square(checkers)][k];
+
+    pos.side_to_move = Them;
+
+    // Repetitions: same-side positions 4, 6, 8... plies back, within the
+    // stretch since the last irreversible move, the FEN or a null move.
+    fresh.repetitions = 1;
+    const int reversible = fresh.halfmove_clock < fresh.plies_from_null ? fresh.halfmove_clock
+                                                                         : fresh.plies_from_null;
+    if (reversible >= 4) {
+        const BoardState* s = prev->previous;
+        for (int distance = 4; distance <= reversible; distance += 2) {
+            s = s->previous->previous;
+            if (s->key == fresh.key) {
+                fresh.repetitions = uint8_t(s->repetitions + 1);
+                break;
+            }
+        }
+    }
+}
+
+// unmake_move for a known mover (the side that made the move).
+template <Color Us>
+inline void unmake_move_as(Move move) {
+    constexpr Color Them = Us ^ 1;
+    constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
+    Position& pos = position;
+    const BoardState* const st = pos.state;
+    const Square from = move_from(move), to = move_to(move);
+    const int flag = move_flag(move);
+
+    pos.side_to_move = Us;
+
+    Piece moved = pos.board[to];
+    if (flag & 8) {
+        pos.pieces[moved] ^= square_bb(to);
+        pos.pieces[our_pawn] ^= square_bb(to);
+        moved = our_pawn;
+    } else if (flag == king_castle) {
+        pos.board[to + 1] = our_rook;
+        pos.board[to - 1] = no_piece;
+        const Bitboard rook_path = square_bb(to + 1) | square_bb(to - 1);
+        pos.pieces[our_rook] ^= rook_path;
+        pos.occupancy[Us] ^= rook_path;
+        pos.occupied ^= rook_path;
+    } else if (flag == queen_castle) {
+        pos.board[to - 2] = our_rook;
+        pos.board[to + 1] = no_piece;
+        const Bitboard rook_path = square_bb(to - 2) | square_bb(to + 1);
+        pos.pieces[our_rook] ^= rook_path;
+        pos.occupancy[Us] ^= rook_path;
+        pos.occupied ^= rook_path;
+    }
+
+    const Bitboard from_to = square_bb(from) | square_bb(to);
+    pos.board[from] = moved;
+    pos.board[to] = no_piece;
+    pos.pieces[moved] ^= from_to;
+    pos.occupancy[Us] ^= from_to;
+    pos.occupied ^= from_to;
+
+    const Piece captured = st->captured;
+    if (captured != no_piece) {
+        Square victim = to;
+        if (flag == en_passant) victim = Us == white ? to + 8 : to - 8;
+        pos.board[victim] = captured;
+        pos.pieces[captured] |= square_bb(victim);
+        pos.occupancy[Them] |= square_bb(victim);
+        pos.occupied |= square_bb(victim);
+    }
+
+    pos.state = st->previous;
+}

@@ -14,3 +14,11 @@ MoveList& generate_legal(MoveList& list);
 bool is_legal(Move move);
 bool is_pseudo_legal(Move move);
 bool attacked_by(Square s, Color c);
+
+// generate_legal for a known side to move.
+template <Color Us> MoveList& generate_legal_as(MoveList& list);
+
+// The number of legal moves, counted without writing them (always equal to
+// the size of the generate_legal list); perft uses it at its last ply.
+int count_legal();
+template <Color Us> int count_legal_as();

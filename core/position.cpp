@@ -1,0 +1,261 @@
+// The global Position, GameHistory and the FEN parser.
+#include "core/position.h"
+
+#include <cctype>
+
+#include "core/attacks.h"
+#include "core/zobrist.h"
+
+// Owned by the main thread between searches and by the search thread during
+// one (see position.h).
+Position position;
+GameHistory game_history;
+
+namespace {
+
+// Pieces of colour `by` that attack square k on the placement of p.
+Bitboard attackers_of(const Position& p, Square k, Color by) {
+    const Bitboard* pc = p.pieces + 6 * by;
+    return (pc[pawn] & pawn_attacks[by ^ 1][k]) | (pc[knight] & knight_attacks[k]) |
+           (pc[king] & king_attacks[k]) |
+           ((pc[bishop] | pc[queen]) & bishop_attacks(k, p.occupied)) |
+           ((pc[rook] | pc[queen]) & rook_attacks(k, p.occupied));
+}
+
+// Own pieces of `us` that stand alone between their king and an enemy slider
+// moving along that line. The rays from the king see through our own pieces
+// and stop at the first enemy piece.
+Bitboard pinned_of(const Position& p, Color us) {
+    const Color them = us ^ 1;
+    const Square k = lowest_square(p.pieces[make_piece(king, us)]);
+    const Bitboard* theirs = p.pieces + 6 * them;
+    Bitboard candidates =
+        ((theirs[rook] | theirs[queen]) & rook_attacks(k, p.occupancy[them])) |
+        ((theirs[bishop] | theirs[queen]) & bishop_attacks(k, p.occupancy[them]));
+    Bitboard result = 0;
+    while (candidates) {
+        Bitboard b = p.occupancy[us] & between[pop_lowest(candidates)][k];
+        if (b && !(b & (b - 1))) result |= b;
+    }
+    return result;
+}
+
+// Positions whose material no game can reach are refused: besides being
+// meaningless, enough extra sliders could overflow a 256-move list. Each
+// piece beyond the starting set must be paid for by a missing pawn.
+bool material_is_possible(const Position& p, Color c) {
+    const Bitboard* pc = p.pieces + 6 * c;
+    int pawns = popcount(pc[pawn]);
+    auto excess = [](int count, int start) { return count > start ? count - start : 0; };
+    int promoted = excess(popcount(pc[knight]), 2) + excess(popcount(pc[bishop]), 2) +
+                   excess(popcount(pc[rook]), 2) + excess(popcount(pc[queen]), 1);
+    return pawns <= 8 && promoted <= 8 - pawns;
+}
+
+// Castling rights only make sense with the king and that rook on their home
+// squares; other rights are dropped so that castling never moves a piece
+// that is not there.
+uint8_t consistent_castling_rights(const Position& p, uint8_t rights) {
+    struct Right {
+        uint8_t bit;
+        Piece king_piece, rook_piece;
+        Square king_square, rook_square;
+    };
+    const Right all[4] = {
+        {white_king_side, white_king, white_rook, SQ_E1, SQ_H1},
+        {white_queen_side, white_king, white_rook, SQ_E1, SQ_A1},
+        {black_king_side, black_king, black_rook, SQ_E8, SQ_H8},
+        {black_queen_side, black_king, black_rook, SQ_E8, SQ_A8},
+    };
+    for (const Right& r : all)
+        if (p.board[r.king_square] != r.king_piece || p.board[r.rook_square] != r.rook_piece)
+            rights &= ~r.bit;
+    return rights;
+}
+
+// An en-passant square is kept only when the last move can have been the
+// double step that produced it: the square lies on the rank just passed, it
+// and the pawn's origin are empty, the pawn stands where the step ended, and
+// any check on the side to move was given by that pawn or discovered by it
+// leaving its origin. Anything else would let en passant remove a piece that
+// is not a pawn, overwrite a piece, or be offered as a wrong check evasion.
+bool ep_square_is_consistent(const Position& p, Square ep, Bitboard checkers) {
+    const Color us = p.side_to_move;
+    const int passed_row = us == white ? 2 : 5;
+    const Square victim = us == white ? ep + 8 : ep - 8;
+    const Square origin = us == white ? ep - 8 : ep + 8;
+    if (row_of(ep) != passed_row) return false;
+    if (p.board[ep] != no_piece || p.board[origin] != no_piece) return false;
+    if (p.board[victim] != make_piece(pawn, us ^ 1)) return false;
+    const Square k = lowest_square(p.pieces[make_piece(king, us)]);
+    while (checkers) {
+        Square s = pop_lowest(checkers);
+        if (s != victim && !(between[s][k] & square_bb(origin))) return false;
+    }
+    return true;
+}
+
+// Reads the half-move clock field: leading white space, an optional sign and
+// the digits up to the first non-digit; no digits read as 0. The value is
+// kept modulo 65536.
+uint16_t parse_clock(const std::string& field) {
+    size_t i = 0;
+    while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i]))) ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    uint16_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+        value = uint16_t(value * 10 + (field[i] - '0'));
+    return negative ? uint16_t(-value) : value;
+}
+
+int piece_from_letter(char c) {
+    for (int p = 0; p < 12; ++p)
+        if (PIECE_LETTERS[p] == c) return p;
+    return -1;
+}
+
+}  // namespace
+
+void clear_position() {
+    for (Piece& p : position.board) p = no_piece;
+    for (Bitboard& b : position.pieces) b = 0;
+    position.occupancy[white] = position.occupancy[black] = 0;
+    position.occupied = 0;
+}
+
+namespace {
+
+// The board starts empty; the start-up sequence sets the first position.
+struct PositionClearer {
+    PositionClearer() { clear_position(); }
+} position_clearer;
+
+}  // namespace
+
+Bitboard compute_pinned() { return pinned_of(position, position.side_to_move); }
+
+int set_from_fen(std::string text) {
+    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t first = 0, last = text.size();
+    while (first < last && is_space(text[first])) ++first;
+    while (last > first && is_space(text[last - 1])) --last;
+    text = text.substr(first, last - first);
+    if (text == "startpos") text = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+    Position p;
+    for (Piece& sq : p.board) sq = no_piece;
+    for (Bitboard& b : p.pieces) b = 0;
+    p.occupancy[white] = p.occupancy[black] = p.occupied = 0;
+    p.side_to_move = white;
+    p.state = nullptr;
+
+    BoardState st{};
+    st.ep_square = no_square;
+    st.captured = no_piece;
+    st.repetitions = 1;
+
+    const size_t n = text.size();
+    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+
+    // Piece placement, from a8 to h1; only the total number of squares is
+    // checked, not the length of each rank.
+    size_t i = 0;
+    int counter = 0;
+    for (;; ++i) {
+        char c = at(i);
+        if (c == ' ') break;
+        if (c == '/') continue;
+        if (c >= '1' && c <= '8') {
+            counter += c - '0';
+            if (counter > 64) return -1;
+            continue;
+        }
+        int piece = piece_from_letter(c);
+        if (piece < 0 || counter >= 64) return -1;
+        if (type_of(Piece(piece)) == pawn && (counter < 8 || counter > 55)) return -1;
+        p.board[counter] = Piece(piece);
+        p.pieces[piece] |= square_bb(counter);
+        st.piece_key ^= zobrist_piece[piece][counter];
+        ++counter;
+    }
+    if (counter != 64) return -1;
+
+    // Side to move.
+    ++i;
+    if (at(i) == 'w') p.side_to_move = white;
+    else if (at(i) == 'b') p.side_to_move = black;
+    else return -1;
+    if (at(++i) != ' ') return -1;
+
+    // Castling rights: '-', an empty field, or one to four of K, Q, k, q.
+    uint8_t rights = 0;
+    ++i;
+    if (at(i) == '-') {
+        ++i;
+    } else if (at(i) != ' ') {
+        for (int letters = 0; letters < 4 && at(i) != ' '; ++letters, ++i) {
+            switch (at(i)) {
+            case 'K': rights |= white_king_side; break;
+            case 'Q': rights |= white_queen_side; break;
+            case 'k': rights |= black_king_side; break;
+            case 'q': rights |= black_queen_side; break;
+            default: return -1;
+            }
+        }
+    }
+    if (at(i) != ' ') return -1;
+
+    // En-passant square, any rank at this stage.
+    ++i;
+    int ep = no_square;
+    if (at(i) == '-') {
+        ++i;
+    } else {
+        char f = at(i), r = at(i + 1);
+        if (f < 'a' || f > 'h' || r < '1' || r > '8') return -1;
+        ep = make_square(f - 'a', r - '0');
+        i += 2;
+    }
+
+    // Half-move clock (optional as a whole; the full-move number is ignored).
+    if (i < n) {
+        ++i;  // the separator
+        if (i >= n) return -1;
+        size_t end = text.find(' ', i);
+        if (end == std::string::npos) return -1;
+        st.halfmove_clock = parse_clock(text.substr(i, end - i));
+    }
+
+    // Derived sets, then the checks that keep every later operation on a
+    // position it can handle: one king per side, material a game can have,
+    // and the side that just moved not left in check.
+    for (Color c : {white, black})
+        for (int t = pawn; t <= king; ++t) p.occupancy[c] |= p.pieces[make_piece(t, c)];
+    p.occupied = p.occupancy[white] | p.occupancy[black];
+    const Color us = p.side_to_move, them = us ^ 1;
+    if (popcount(p.pieces[white_king]) != 1 || popcount(p.pieces[black_king]) != 1) return -1;
+    if (!material_is_possible(p, white) || !material_is_possible(p, black)) return -1;
+    if (attackers_of(p, lowest_square(p.pieces[make_piece(king, them)]), us)) return -1;
+
+    const Square k = lowest_square(p.pieces[make_piece(king, us)]);
+    st.checkers = attackers_of(p, k, them);
+    st.pinned = pinned_of(p, us);
+    if (st.checkers) st.check_mask = st.checkers | between[lowest_square(st.checkers)][k];
+
+    st.castling_rights = consistent_castling_rights(p, rights);
+    st.castling_key = zobrist_castling[st.castling_rights];
+    if (ep != no_square && ep_square_is_consistent(p, ep, st.checkers)) {
+        st.ep_square = uint8_t(ep);
+        st.ep_key = zobrist_ep[file_of(ep)];
+    }
+    st.side_key = us == black ? zobrist_side : 0;
+    st.plies_from_null = 0;
+    st.key = st.piece_key ^ st.castling_key ^ st.ep_key ^ st.side_key;
+
+    game_history.clear();
+    game_history.push_back(st);
+    position = p;
+    position.state = &game_history.back();
+    return 0;
+}
