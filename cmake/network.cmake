@@ -1,10 +1,51 @@
-# Placeholder until the network builder lands: an all-zero block of the right size.
-set(QUILLFEN_NET_FILE ${CMAKE_BINARY_DIR}/nets/zero.bin)
+# The network parameter block compiled into the engine.
+#
+# QUILLFEN_NET chooses it:
+#   bootstrap        tools/netbuild constructs the block during the build
+#                    (the default while no trained network exists)
+#   path/x.bin       a raw block of exactly 15,763,472 bytes
+#   path/x.bin.xz    the same compressed with xz, or .bin.zst with zstd;
+#                    decompressed during the build
+# A relative path is taken from the source directory. The block is staged as
+# ${CMAKE_BINARY_DIR}/nets/network.bin, its size is checked, and
+# nnue/network_blob.S includes it with .incbin.
+set(QUILLFEN_NET "bootstrap" CACHE STRING
+    "Network block to embed: 'bootstrap' (built by netbuild) or a path to a .bin, .bin.xz or .bin.zst file")
+set(QUILLFEN_NET_SIZE 15763472)
+set(net_dir ${CMAKE_BINARY_DIR}/nets)
+set(QUILLFEN_NET_FILE ${net_dir}/network.bin)
+set(stage_script ${CMAKE_SOURCE_DIR}/cmake/stage_network.cmake)
+
+if(QUILLFEN_NET STREQUAL "bootstrap")
+  set(net_source ${net_dir}/bootstrap.bin)
+  add_custom_command(OUTPUT ${net_source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${net_dir}
+    COMMAND netbuild ${net_source}
+    DEPENDS netbuild
+    COMMENT "Constructing the bootstrap network"
+    VERBATIM)
+else()
+  get_filename_component(net_source "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  if(NOT EXISTS "${net_source}")
+    message(FATAL_ERROR "QUILLFEN_NET: network file '${net_source}' does not exist")
+  endif()
+  if(NOT net_source MATCHES "\\.(xz|zst)$")
+    file(SIZE "${net_source}" net_size)
+    if(NOT net_size EQUAL QUILLFEN_NET_SIZE)
+      message(FATAL_ERROR "QUILLFEN_NET: '${net_source}' is ${net_size} bytes; "
+                          "a network block must be exactly ${QUILLFEN_NET_SIZE} bytes")
+    endif()
+  endif()
+endif()
+message(STATUS "Network: ${QUILLFEN_NET}")
+
 add_custom_command(OUTPUT ${QUILLFEN_NET_FILE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/nets
-  COMMAND head -c 15763472 /dev/zero > ${QUILLFEN_NET_FILE}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${net_source} -DOUTPUT=${QUILLFEN_NET_FILE}
+          -DSIZE=${QUILLFEN_NET_SIZE} -P ${stage_script}
+  DEPENDS ${net_source} ${stage_script}
+  COMMENT "Staging the network block"
   VERBATIM)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/nnue/network_blob.S PROPERTIES
   OBJECT_DEPENDS ${QUILLFEN_NET_FILE}
   COMPILE_DEFINITIONS QUILLFEN_NET_FILE="${QUILLFEN_NET_FILE}")
-set(QUILLFEN_NETWORK_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S)
+set(QUILLFEN_NETWORK_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S ${QUILLFEN_NET_FILE})

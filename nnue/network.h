@@ -23,19 +23,41 @@ struct NetworkParameters {
 };
 static_assert(sizeof(NetworkParameters) == 15763472);
 
-// The embedded block (read-only, 64-byte aligned).
+// The embedded block (read-only, 64-byte aligned). Defined by
+// nnue/network_blob.S, which includes the network file chosen at build time.
+extern "C" const NetworkParameters quillfen_network_blob;
 extern const NetworkParameters& network_parameters;
 
-extern const uint8_t king_bucket_table[64];
+// King bucket by the king's relative square (8 * relative rank + file, rank 0
+// = the perspective's own back rank). Symmetric by file, so the mirroring of
+// the features never changes a bucket.
+inline constexpr uint8_t king_bucket_table[64] = {
+    0, 1, 2, 3, 3, 2, 1, 0,
+    4, 4, 5, 5, 5, 5, 4, 4,
+    6, 6, 6, 6, 6, 6, 6, 6,
+    7, 7, 7, 7, 7, 7, 7, 7,
+    8, 8, 8, 8, 8, 8, 8, 8,
+    8, 8, 8, 8, 8, 8, 8, 8,
+    9, 9, 9, 9, 9, 9, 9, 9,
+    9, 9, 9, 9, 9, 9, 9, 9,
+};
+
+// Bucket of a perspective whose own king stands on `king_square`.
+constexpr int king_bucket(Color perspective, Square king_square) {
+    return king_bucket_table[perspective == white ? king_square ^ 56 : king_square];
+}
+// A perspective is mirrored (files a..h read as h..a) while its own king
+// stands on files e..h.
+constexpr bool king_mirrored(Square king_square) { return king_square & 4; }
 
 inline const int16_t* feature_row(int bucket, int feature) {
-    return network_parameters.feature_weights[bucket][feature];
+    return quillfen_network_blob.feature_weights[bucket][feature];
 }
-inline const int16_t* bias_row() { return network_parameters.feature_biases; }
+inline const int16_t* bias_row() { return quillfen_network_blob.feature_biases; }
 inline const int16_t* output_weight_half(int bucket, int half) {
-    return network_parameters.output_weights[bucket][half];
+    return quillfen_network_blob.output_weights[bucket][half];
 }
-inline int output_bias(int bucket) { return network_parameters.output_biases[bucket]; }
+inline int output_bias(int bucket) { return quillfen_network_blob.output_biases[bucket]; }
 
 // (white feature, black feature) of a piece on a square, without the bucket term.
 inline std::pair<int, int> feature_indices(Piece piece, Square square, bool white_mirror,
