@@ -26,6 +26,24 @@ struct PvLine {
 int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry);
 int quiescence(int alpha, int beta, SearchStackEntry* entry);
 
+// A whole fixed-depth search of the global position, as the "go" driver runs
+// it but silent: iterations 1..depth with the full window on a fresh search
+// stack, node_count reset first, stop_flag cleared first. When the search is
+// stopped (stop_flag, e.g. by node_limit) the last completed iteration counts.
+struct SearchResult {
+    int score = 0;
+    PvLine pv;
+    uint32_t nodes = 0;
+    int depth = 0;  // the last completed iteration (0: none)
+};
+SearchResult search_fixed_depth(int depth);
+
+// Node budget for tools such as the data generator: when non-zero, the main
+// search raises stop_flag once node_count reaches it (tested once per
+// pv_search call, so quiescence may overshoot a little). 0, the default,
+// means no limit. Set by the caller before a search; the engine never does.
+extern uint32_t node_limit;
+
 // Every entry: cont_index 0xFFFF, static_eval no_eval, ply = i - 4 (i >= 4).
 // The root uses entry 4.
 void init_search_stack(SearchStackEntry (&stack)[SEARCH_STACK_SIZE]);
@@ -34,6 +52,13 @@ constexpr int ROOT_ENTRY = 4;
 // Zeroes every history, killer and correction table (the "ucinewgame" reset,
 // in its order).
 void clear_search_tables();
+
+// The null move of the null-move rule: `fresh` becomes the current state (side
+// key flipped, en passant square dropped, pins recomputed, repetition window
+// restarted); the accumulators are not touched. Undone by unmake_null_move().
+struct BoardState;
+void make_null_move(BoardState& fresh);
+void unmake_null_move();
 
 // Fills the repetition-detection (cuckoo) tables; needs the hashing keys and
 // the attack tables.

@@ -1,0 +1,120 @@
+// Quiescence search: resolves captures at the horizon so that a leaf is not
+// scored in the middle of an exchange. Stand pat on the corrected static
+// evaluation, prune captures that cannot reach alpha, search the rest from a
+// captures-only picker; the table is read and written with depth 0.
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "nnue/accumulator.h"
+#include "nnue/evaluate.h"
+#include "search/history.h"
+#include "search/move_picker.h"
+#include "search/search.h"
+#include "search/static_exchange.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr int DELTA_MARGIN = 150;
+
+}  // namespace
+
+int quiescence(int alpha, int beta, SearchStackEntry* entry) {
+    const int ply = entry->ply;
+    ++node_count;
+    if (ply > sel_depth) sel_depth = ply;
+    if (stop_requested()) return alpha;
+    if (ply >= MAX_PLY) return evaluate();
+
+    const BoardState* st = position.state;
+    const uint64_t key = st->key;
+    const bool in_check = st->checkers != 0;
+    TTEntry* slot = tt_slot(key);
+    const bool tt_hit = slot->key == key;
+
+    Move best_move = 0;
+    int raw_eval;
+    int stand_pat;
+    if (tt_hit) {
+        const int tt_score = score_from_tt(slot->score, ply);
+        const int tt_bound = slot->gen_bound & 3;
+        if (tt_bound == bound_exact || (tt_bound == bound_lower && tt_score >= beta) ||
+            (tt_bound == bound_upper && tt_score <= alpha))
+            return tt_score;
+        best_move = slot->move;
+        if (!in_check) {
+            raw_eval = slot->eval != no_eval ? slot->eval : int16_t(evaluate());
+            stand_pat = int16_t(corrected_eval(raw_eval));
+            // The table's bound tightens the static evaluation.
+            if (tt_score < stand_pat && tt_bound == bound_upper) stand_pat = tt_score;
+            if (tt_score > stand_pat && tt_bound == bound_lower) stand_pat = tt_score;
+        } else {
+            raw_eval = int16_t(evaluate());
+            stand_pat = int16_t(corrected_eval(raw_eval));
+        }
+    } else {
+        raw_eval = int16_t(evaluate());
+        stand_pat = int16_t(corrected_eval(raw_eval));
+    }
+
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    int best_score = stand_pat;
+    uint8_t bound = bound_upper;
+
+    // The table move goes first if it is a capture that fits the position
+    // (in check: it takes or blocks the checker, or it is a king move).
+    Move tt_move = 0;
+    if (best_move && is_capture_kind(best_move) && is_pseudo_legal(best_move) &&
+        (!in_check || (st->check_mask & square_bb(move_to(best_move))) ||
+         type_of(position.board[move_from(best_move)]) == king))
+        tt_move = best_move;
+
+    MovePicker picker;
+    picker.init(tt_move, entry, true, 0);
+    CaptureTried tried[PICKER_CAPACITY + 1];
+    int tried_count = 0;
+    BoardState state;
+
+    while (const Move m = picker_move(picker.next_move())) {
+        if (!is_legal(m)) continue;
+        const Square from = move_from(m), to = move_to(m);
+        const Piece victim = position.board[to];
+        // Delta test: even winning the victim outright leaves us below alpha.
+        if (!is_promotion(m)) {
+            int value = stand_pat + (victim == no_piece ? 0 : SEE_PIECE_VALUES[type_of(victim)]);
+            if (value + DELTA_MARGIN < alpha) continue;
+        }
+        const int mover = type_of(position.board[from]);
+        entry->cont_index = uint16_t(mover * 64 + to);
+
+        make_move(m, state);
+        push_accumulator(m);
+        const int score = -quiescence(-beta, -alpha, entry + 1);
+        pop_accumulator();
+        unmake_move(m);
+
+        if (stop_requested()) return alpha;
+
+        const int captured_type = move_flag(m) == en_passant ? pawn : type_of(victim);
+        if (score > best_score) {
+            best_move = m;
+            best_score = score;
+            if (score > alpha) {
+                if (score >= beta) {
+                    if (victim != no_piece || move_flag(m) == en_passant)
+                        update_capture_history(tried, tried_count, position.side_to_move, mover,
+                                               Piece(captured_type), to, 1);
+                    bound = bound_lower;
+                    break;
+                }
+                alpha = score;
+                bound = bound_exact;
+            }
+        }
+        if ((victim != no_piece && captured_type != king) || move_flag(m) == en_passant)
+            tried[tried_count++] = {uint8_t(mover), uint8_t(captured_type), uint8_t(to)};
+    }
+
+    tt_store(slot, key, best_score, ply, raw_eval, best_move, 0, bound);
+    return best_score;
+}

@@ -1,0 +1,94 @@
+// The transposition table's storage: allocation at start-up, resizing by the
+// "Hash" option, clearing, the generation counter and the "hashfull" count.
+//
+// The table pointer is never null and never dangling: before tt_allocate(),
+// after tt_release() and whenever the heap refuses even a 1 MiB block it
+// points at a static 1 MiB block (the smallest "Hash" size). From
+// tt_allocate() on, tt_entry_count always matches the block in use; before it,
+// the count holds the nominal start-up size and nothing may probe the table
+// (the start-up sequence allocates before the first command is read).
+#include "search/tt.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t ENTRIES_PER_MIB = (1u << 20) / sizeof(TTEntry);  // 65,536
+constexpr std::align_val_t TABLE_ALIGNMENT{64};  // four slots per cache line
+
+// The fallback block: exactly one MiB, zero like every static.
+alignas(64) TTEntry fallback_table[ENTRIES_PER_MIB];
+
+TTEntry* allocate_block(uint32_t mib) {
+    size_t bytes = size_t(mib) << 20;
+    return static_cast<TTEntry*>(::operator new(bytes, TABLE_ALIGNMENT, std::nothrow));
+}
+
+void release_block(TTEntry* block) {
+    if (block != fallback_table) ::operator delete(block, TABLE_ALIGNMENT);
+}
+
+void use_block(TTEntry* block, uint32_t mib) {
+    transposition_table = block;
+    hash_size_mib = mib;
+    tt_entry_count = mib * ENTRIES_PER_MIB;
+}
+
+}  // namespace
+
+uint32_t hash_size_mib = 256;
+uint32_t tt_entry_count = 256 * ENTRIES_PER_MIB;
+TTEntry* transposition_table = fallback_table;
+uint8_t tt_generation = 4;
+
+// Allocates hash_size_mib MiB (any old block is released first). When the
+// heap refuses, the size is halved until a block is had; below 1 MiB the
+// static block is used. Returns false when less than the requested size was
+// had; the table is usable either way.
+bool tt_allocate() {
+    uint32_t wanted = hash_size_mib < 1 ? 1 : hash_size_mib;
+    tt_release();
+    for (uint32_t mib = wanted; mib >= 1; mib /= 2) {
+        if (TTEntry* block = allocate_block(mib)) {
+            use_block(block, mib);
+            tt_clear();
+            return mib == wanted;
+        }
+    }
+    use_block(fallback_table, 1);
+    tt_clear();
+    return wanted == 1;
+}
+
+// Gives the heap block back; the table falls back to the static 1 MiB block.
+void tt_release() {
+    release_block(transposition_table);
+    use_block(fallback_table, 1);
+}
+
+void tt_clear() {
+    std::memset(static_cast<void*>(transposition_table), 0, size_t(tt_entry_count) * sizeof(TTEntry));
+    tt_generation = 4;
+}
+
+// A size outside 1..1024, or the current size, changes nothing. The new block
+// is allocated before the old one is released, so a refused allocation keeps
+// the old table, its size and its contents in force.
+void tt_resize(int64_t mib) {
+    if (mib < 1 || mib > 1024 || mib == int64_t(hash_size_mib)) return;
+    TTEntry* block = allocate_block(uint32_t(mib));
+    if (!block) return;
+    release_block(transposition_table);
+    use_block(block, uint32_t(mib));
+    tt_clear();
+}
+
+void tt_new_search_generation() { tt_generation = uint8_t(tt_generation + 4); }
+
+uint32_t tt_hashfull() {
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < 1000; ++i)
+        used += (transposition_table[i].gen_bound & 0xFC) == tt_generation;
+    return used;
+}
