@@ -1,0 +1,102 @@
+// "go perft", "eval" and "d" as a developer sees them.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/position.h"
+#include "nnue/evaluate.h"
+#include "tests/uci/uci_dialogue.h"
+#include "uci/diagnostics.h"
+#include "uci/position_command.h"
+
+namespace {
+
+TEST(PerftReport, StartPositionDepthTwo) {
+    EngineProcess engine;
+    skip_banner(engine);
+    const std::vector<std::string> lines = converse(engine, {"go perft 2"});
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines.front(), "a2a4: 20");
+    EXPECT_EQ(lines[19], "g1h3: 20");
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(std::regex_match(lines[i], std::regex("[a-h][1-8][a-h][1-8]: 20")));
+    EXPECT_EQ(lines[20], "");
+    EXPECT_EQ(lines[21], "Nodes searched: 400");
+    EXPECT_TRUE(std::regex_match(lines[22], std::regex("Time taken: \\d+ms"))) << lines[22];
+    EXPECT_TRUE(std::regex_match(lines[23], std::regex("Average: (\\d+\\.\\d\\d|inf) nodes per second\\.")))
+        << lines[23];
+    EXPECT_EQ(lines[24], "");
+}
+
+TEST(PerftReport, TotalsSideToMoveAndNoOutputCases) {
+    EngineProcess engine;
+    skip_banner(engine);
+    struct Case {
+        std::vector<std::string> commands;
+        std::string total;  // empty: no report at all
+        size_t move_lines;
+    };
+    const Case cases[] = {
+        {{"position startpos", "go perft 1"}, "Nodes searched: 20", 20},
+        {{"go perft 3"}, "Nodes searched: 8902", 20},
+        {{"go perft 4"}, "Nodes searched: 197281", 20},
+        // Black's moves after 1. e4; the perft word wins over every other.
+        {{"position startpos moves e2e4", "go depth 9 perft 1 movetime 5"}, "Nodes searched: 20", 20},
+        // Kiwipete: castling, en passant, promotions at depth 3.
+        {{"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+          "go perft 3"},
+         "Nodes searched: 97862", 48},
+        // Checkmated: no moves, total 0.
+        {{"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go perft 2"}, "Nodes searched: 0", 0},
+        {{"go perft 0"}, "", 0},
+        {{"go perft -1"}, "", 0},
+        {{"go perft"}, "", 0},
+        {{"go perft x"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = converse(engine, c.commands);
+        if (c.total.empty()) {
+            EXPECT_TRUE(lines.empty()) << c.commands.back();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), c.move_lines + 5) << c.commands.back();
+        EXPECT_EQ(lines[c.move_lines + 1], c.total) << c.commands.back();
+    }
+    // The report leaves the position as it found it.
+    EXPECT_EQ(fen_after(engine, {"position startpos moves e2e4", "go perft 3"}),
+              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+}
+
+TEST(EvalCommand, PositiveAlwaysFavoursWhite) {
+    EngineProcess engine;
+    skip_banner(engine);
+    const std::regex format("NNUE evaluation: (-?\\d+) \\(white side\\)");
+    auto eval_of = [&](const std::string& fen) {
+        const std::vector<std::string> lines = converse(engine, {"position fen " + fen, "eval"});
+        std::smatch match;
+        if (lines.size() != 1 || !std::regex_match(lines[0], match, format)) {
+            ADD_FAILURE() << "unexpected eval reply for " << fen;
+            return 0;
+        }
+        return std::stoi(match[1]);
+    };
+    // White a queen up, whoever is to move; then black a queen up.
+    EXPECT_GT(eval_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"), 200);
+    EXPECT_GT(eval_of("4k3/8/8/8/8/8/8/3QK3 b - - 0 1"), 200);
+    EXPECT_LT(eval_of("3qk3/8/8/8/8/8/8/4K3 w - - 0 1"), -200);
+    EXPECT_LT(eval_of("3qk3/8/8/8/8/8/8/4K3 b - - 0 1"), -200);
+}
+
+TEST(EvalCommand, PrintsTheNetworkScoreFromWhitesSide) {
+    for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                            "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 3"}) {
+        handle_position(std::string("fen ") + fen);
+        const int score = int16_t(evaluate());
+        const int white_view = position.side_to_move == white ? score : -score;
+        testing::internal::CaptureStdout();
+        print_eval();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "NNUE evaluation: " + std::to_string(white_view) + " (white side)\n");
+    }
+}
+
+}  // namespace

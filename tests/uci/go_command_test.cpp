@@ -1,0 +1,268 @@
+// Reading the "go" line, and the search thread's life as a GUI sees it:
+// "info" and "bestmove" output, "stop", "quit" and the lines dropped while a
+// search runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+
+#include "tests/uci/uci_dialogue.h"
+#include "uci/go_command.h"
+
+namespace {
+
+GoParameters values(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
+                    int32_t binc, int32_t movestogo) {
+    GoParameters go;
+    go.depth = depth;
+    go.movetime = movetime;
+    go.wtime = wtime;
+    go.btime = btime;
+    go.winc = winc;
+    go.binc = binc;
+    go.movestogo = movestogo;
+    return go;
+}
+
+GoParameters with_marks(GoParameters go, bool infinite, bool perft, int32_t perft_depth = 0) {
+    go.infinite = infinite;
+    go.perft = perft;
+    go.perft_depth = perft_depth;
+    return go;
+}
+
+TEST(GoParser, ReadsWordsAndValues) {
+    const int32_t max = INT32_MAX, min = INT32_MIN;
+    const std::pair<std::string, GoParameters> cases[] = {
+        {"go", values(0, 0, 0, 0, 0, 0, 0)},
+        {"go depth 5", values(5, 0, 0, 0, 0, 0, 0)},
+        {"go wtime 60000 btime 59000 winc 1000 binc 1000", values(0, 0, 60000, 59000, 1000, 1000, 0)},
+        {"go movetime 2500", values(0, 2500, 0, 0, 0, 0, 0)},
+        {"go wtime 1 btime 2 winc 3 binc 4 movestogo 5 movetime 6 depth 7", values(7, 6, 1, 2, 3, 4, 5)},
+        // Any white space separates words.
+        {"go\tdepth\t\t4  movetime 9", values(4, 9, 0, 0, 0, 0, 0)},
+        {"go infinite depth 3", with_marks(values(3, 0, 0, 0, 0, 0, 0), true, false)},
+        {"go depth 3 infinite", with_marks(values(3, 0, 0, 0, 0, 0, 0), true, false)},
+        {"go perft 3 depth 9", with_marks(values(9, 0, 0, 0, 0, 0, 0), false, true, 3)},
+        // Unknown words and stray numbers are passed over.
+        {"go ponder wtime 100", values(0, 0, 100, 0, 0, 0, 0)},
+        {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8", values(0, 0, 0, 8, 0, 0, 0)},
+        // The last of a repeated word wins.
+        {"go depth 3 depth 8", values(8, 0, 0, 0, 0, 0, 0)},
+        {"go depth -4 movetime +12", values(-4, 12, 0, 0, 0, 0, 0)},
+        // A value that is no number is 0 and ends the reading.
+        {"go depth x wtime 100", values(0, 0, 0, 0, 0, 0, 0)},
+        {"go wtime 100 depth", values(0, 0, 100, 0, 0, 0, 0)},
+        {"go depth 5 wtime - btime 7", values(5, 0, 0, 0, 0, 0, 0)},
+        {"go perft", with_marks(values(0, 0, 0, 0, 0, 0, 0), false, true, 0)},
+        // Beyond 32 bits: the nearest limit, and the reading ends.
+        {"go wtime 99999999999 btime 5", values(0, 0, max, 0, 0, 0, 0)},
+        {"go winc -99999999999 binc 5", values(0, 0, 0, 0, min, 0, 0)},
+        {"go movetime 2147483647", values(0, max, 0, 0, 0, 0, 0)},
+    };
+    for (const auto& [line, expected] : cases) {
+        const GoParameters got = parse_go_line(line);
+        EXPECT_TRUE(got == expected)
+            << line << " -> depth " << got.depth << " movetime " << got.movetime << " wtime "
+            << got.wtime << " btime " << got.btime << " winc " << got.winc << " binc " << got.binc
+            << " movestogo " << got.movestogo << " perft " << got.perft << "/" << got.perft_depth
+            << " infinite " << got.infinite;
+    }
+}
+
+std::set<std::string> legal_moves(EngineProcess& engine) {
+    std::set<std::string> moves;
+    for (const std::string& line : converse(engine, {"go perft 1"}))
+        if (line.size() > 4 && line.find(": 1") != std::string::npos)
+            moves.insert(line.substr(0, line.find(':')));
+    return moves;
+}
+
+std::vector<std::string> lines_starting(const std::vector<std::string>& lines,
+                                        const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+const std::regex INFO_LINE(
+    "info depth (\\d+) seldepth \\d+ score (cp -?\\d+|mate -?\\d+) nodes \\d+ nps \\d+ "
+    "hashfull \\d+ time \\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
+
+TEST(GoCommand, DepthFivePrintsFiveIterationsThenALegalMove) {
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const char* moves : {"", " moves e2e4 c7c5 g1f3"}) {
+        engine.send_line(std::string("position startpos") + moves);
+        const std::set<std::string> legal_here = legal_moves(engine);
+        engine.send_line("go depth 5");
+        const std::vector<std::string> lines = engine.read_until("bestmove");
+        ASSERT_EQ(lines.size(), 6u) << lines.back();
+        for (int i = 0; i < 5; ++i) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(lines[i], match, INFO_LINE)) << lines[i];
+            EXPECT_EQ(match[1], std::to_string(i + 1));
+            EXPECT_FALSE(match[3].str().empty()) << lines[i];
+        }
+        ASSERT_EQ(lines[5].rfind("bestmove ", 0), 0u);
+        const std::string best = lines[5].substr(9);
+        EXPECT_EQ(legal_here.count(best), 1u) << lines[5];
+        // The move played is the first move of the last reported line.
+        EXPECT_EQ(lines[4].find(" pv " + best + " "), lines[4].find(" pv ")) << lines[4];
+    }
+}
+
+TEST(GoCommand, DepthLimitCountsOverClocksButNotOverMovetime) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("go depth 2 wtime 100000 btime 100000");
+    std::vector<std::string> lines = engine.read_until("bestmove");
+    EXPECT_EQ(lines.size(), 3u);
+    // With movetime the depth is ignored: more than two iterations in 300 ms.
+    engine.send_line("go movetime 300 depth 2");
+    lines = engine.read_until("bestmove");
+    EXPECT_GT(lines_starting(lines, "info depth").size(), 2u);
+}
+
+TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("go infinite");
+    engine.send_line("isready");
+    engine.send_line("go depth 1");
+    engine.send_line("position startpos moves e2e4");
+    engine.send_line("d");
+    engine.send_line("uci");
+    std::string output = engine.drain(1.0);
+    EXPECT_EQ(output.find("readyok"), std::string::npos);
+    EXPECT_EQ(output.find("uciok"), std::string::npos);
+    EXPECT_EQ(output.find("bestmove"), std::string::npos);
+    EXPECT_EQ(output.find("FEN"), std::string::npos);
+
+    // "stop" then "isready" at once: the answer follows the "bestmove".
+    engine.send_line("stop");
+    engine.send_line("isready");
+    std::vector<std::string> lines = engine.read_until("readyok");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines_starting(lines, "bestmove").size(), 1u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u);
+    EXPECT_EQ(lines_starting(lines, "FEN").size(), 0u);
+    // The position command sent during the search had no effect.
+    EXPECT_EQ(fen_after(engine, {}), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(engine.drain(0.3), "") << "a stop when no search runs is dropped";
+}
+
+TEST(GoCommand, StopRightAfterGoAlwaysEndsThatSearch) {
+    EngineProcess engine;
+    skip_banner(engine);
+    constexpr int ROUNDS = 200;
+    std::string burst;
+    for (int i = 0; i < ROUNDS; ++i) {
+        // A second "go" before the "stop" must not start a second search.
+        burst += i % 3 == 0 ? "go infinite\ngo infinite\nstop\n" : "go infinite\nstop\n";
+    }
+    engine.send(burst);
+    const std::vector<std::string> lines = converse(engine, {}, 120);
+    const std::vector<std::string> moves = lines_starting(lines, "bestmove");
+    EXPECT_EQ(moves.size(), size_t(ROUNDS));
+    for (const std::string& line : moves) EXPECT_NE(line, "bestmove 0000");
+}
+
+TEST(GoCommand, SearchesFollowOneAnother) {
+    EngineProcess engine;
+    skip_banner(engine);
+    for (int i = 0; i < 3; ++i) {
+        engine.send_line("go depth 1");
+        const std::vector<std::string> lines = engine.read_until("bestmove");
+        EXPECT_EQ(lines.size(), 2u) << lines.back();
+    }
+}
+
+TEST(GoCommand, QuitDuringSearchEndsTheProcessAtOnce) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("go infinite");
+    std::string line;
+    ASSERT_TRUE(engine.read_line(line));  // the search is under way
+    const auto start = std::chrono::steady_clock::now();
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(20), 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+    // The interrupted search still reports its move.
+    EXPECT_NE(engine.drain(0.5).find("bestmove "), std::string::npos);
+}
+
+TEST(GoCommand, EndOfInputDuringSearchEndsTheProcess) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("go infinite");
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(20), 0);
+}
+
+TEST(GoCommand, MovetimeEndsTheSearchOnTime) {
+    EngineProcess engine;
+    skip_banner(engine);
+    converse(engine, {});
+    const auto start = std::chrono::steady_clock::now();
+    engine.send_line("go movetime 500");
+    const std::vector<std::string> lines = engine.read_until("bestmove");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_GT(seconds, 0.45);
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST(GoCommand, ShortClockIsAnsweredInTime) {
+    EngineProcess engine;
+    skip_banner(engine);
+    converse(engine, {"position startpos moves e2e4"});
+    const auto start = std::chrono::steady_clock::now();
+    engine.send_line("go wtime 100000 btime 40 winc 0 binc 1000");
+    const std::vector<std::string> lines = engine.read_until("bestmove");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_LT(seconds, 1.0);  // the budget is 20 ms; loose for a busy machine
+}
+
+TEST(GoCommand, MateAndStalemateReports) {
+    struct Case {
+        std::string fen;
+        std::string score;  // in every info line
+        std::string best;   // empty: any move
+    };
+    const Case cases[] = {
+        // Checkmated at the root.
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", " score mate 0 ", "0000"},
+        // Stalemate: a draw with an empty line.
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", " score cp 0 ", "0000"},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const Case& c : cases) {
+        engine.send_line("position fen " + c.fen);
+        engine.send_line("go depth 3");
+        const std::vector<std::string> lines = engine.read_until("bestmove");
+        ASSERT_EQ(lines.size(), 4u) << c.fen;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE)) << lines[i];
+            EXPECT_NE(lines[i].find(c.score), std::string::npos) << lines[i];
+            EXPECT_EQ(lines[i].substr(lines[i].size() - 4), " pv ") << lines[i];
+        }
+        EXPECT_EQ(lines[3], "bestmove " + c.best);
+    }
+    // Mate in one found: the score counts moves, the move is the mate.
+    engine.send_line("position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
+    engine.send_line("go depth 4");
+    const std::vector<std::string> lines = engine.read_until("bestmove");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 "), std::string::npos)
+        << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "bestmove f1f8");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The "position" command as a GUI uses it, seen through "d"; the move texts
+// in both directions.
+#include <gtest/gtest.h>
+
+#include "core/position.h"
+#include "search/tt.h"
+#include "tests/uci/uci_dialogue.h"
+#include "uci/position_command.h"
+
+namespace {
+
+const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+const std::string AFTER_D4 = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1";
+const std::string AFTER_E4_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+const std::string PROMOTION_FEN = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+
+TEST(PositionCommand, StartPositionBoardIsExactlyTenLines) {
+    EngineProcess engine;
+    skip_banner(engine);
+    const std::vector<std::string> expected = {
+        "   a b c d e f g h",
+        "8  r n b q k b n r ",
+        "7  p p p p p p p p ",
+        "6  . . . . . . . . ",
+        "5  . . . . . . . . ",
+        "4  . . . . . . . . ",
+        "3  . . . . . . . . ",
+        "2  P P P P P P P P ",
+        "1  R N B Q K B N R ",
+        "FEN: " + START_FEN,
+    };
+    // Right after start-up, and again after an explicit "position startpos".
+    EXPECT_EQ(converse(engine, {"d"}), expected);
+    EXPECT_EQ(converse(engine, {"position startpos moves e2e4", "position startpos", "d"}),
+              expected);
+}
+
+TEST(PositionCommand, CuttingRulesAndMoveLists) {
+    struct Case {
+        std::vector<std::string> commands;
+        std::string fen;
+    };
+    const Case cases[] = {
+        {{"position startpos moves e2e4 e7e5 g1f3"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        // An illegal text is skipped, the rest of the list is still played.
+        {{"position startpos moves e2e4 e2e4 e7e5"}, AFTER_E4_E5},
+        {{"position startpos moves E2E4"}, AFTER_E4},
+        {{"position startpos moves e2e4 moves e7e5"}, AFTER_E4_E5},
+        {{"position startpos moves e2e4 e7e5x e2 e7e5"}, AFTER_E4_E5},
+        {{"position startpos moves e2e4", "position startposition"}, START_FEN},
+        // "moves" without a following space is no move list.
+        {{"position startpos moves e2e4", "position startpos moves"}, START_FEN},
+        // Texts that are not a start position or a FEN change nothing.
+        {{"position startpos moves d2d4", "position"}, AFTER_D4},
+        {{"position startpos moves d2d4", "position fen moves e2e4"}, AFTER_D4},
+        {{"position startpos moves d2d4", "position fen 8/8/8/8 w - - 0 1 moves e2e4"}, AFTER_D4},
+        {{"position startpos moves d2d4", "position Startpos moves e2e4"}, AFTER_D4},
+        {{"position startpos moves d2d4", "position FEN " + START_FEN}, AFTER_D4},
+        // The keyword is case-sensitive: "Moves" ends up after the FEN's
+        // clocks, where the parser stops reading.
+        {{"position startpos moves d2d4", "position fen " + START_FEN + " Moves e2e4"}, START_FEN},
+        {{"position startpos moves d2d4", "position fen " + START_FEN + " moves e2e4"}, AFTER_E4},
+        {{"position startpos moves d2d4", "position fen " + START_FEN}, START_FEN},
+        // Promotions: four characters play the queen, five choose the piece,
+        // anything else is skipped.
+        {{"position fen " + PROMOTION_FEN + " moves a7a8"}, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen " + PROMOTION_FEN + " moves a7a8n"}, "N3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen " + PROMOTION_FEN + " moves a7a8R"}, "R3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen " + PROMOTION_FEN + " moves a7a8x"}, PROMOTION_FEN},
+        {{"position fen " + PROMOTION_FEN + " moves a7a8k"}, PROMOTION_FEN},
+        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7a8b"},
+         "Bn2k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8q"},
+         "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"},
+        // Castling is the king's own move; en passant needs no mark.
+        {{"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1"},
+         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4"},
+        {{"position startpos moves e2e4 a7a6 e4e5 d7d5"},
+         "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+        {{"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6"},
+         "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+        // The move number of a FEN is not kept; it counts from 1 and goes up
+        // after each black move.
+        {{"position fen 8/8/8/8/8/8/8/K6k w - - 12 40"}, "8/8/8/8/8/8/8/K6k w - - 12 1"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1"},
+         "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1 a1b1"},
+         "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fen_after(engine, c.commands), c.fen) << "last command: " << c.commands.back();
+    }
+}
+
+TEST(PositionCommand, InvalidFenLeavesBoardAndGeneration) {
+    handle_position("startpos moves e2e4");
+    const uint8_t generation = tt_generation;
+    const size_t history = game_history.size();
+    handle_position("fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves d7d5");
+    EXPECT_EQ(tt_generation, generation);
+    EXPECT_EQ(game_history.size(), history);
+    EXPECT_EQ(position.side_to_move, black);
+}
+
+TEST(PositionCommand, GenerationAdvancesByFourPerAcceptedPosition) {
+    const uint8_t before = tt_generation;
+    handle_position("startpos");
+    handle_position("startpos");
+    EXPECT_EQ(uint8_t(tt_generation - before), 8);
+    for (int i = 0; i < 62; ++i) handle_position("startpos moves e2e4");
+    EXPECT_EQ(tt_generation, before);  // 64 commands wrap around
+    handle_position("");
+    handle_position("nonsense");
+    EXPECT_EQ(tt_generation, before);
+}
+
+TEST(PositionCommand, HistoryHoldsOneStatePerPlayedMove) {
+    handle_position("startpos moves e2e4 e7e5 g1f3");
+    EXPECT_EQ(game_history.size(), 4u);
+    handle_position("startpos moves e2e4 e2e4 xx e7e5");
+    EXPECT_EQ(game_history.size(), 3u);
+}
+
+TEST(MoveText, MatchingAgainstLegalMoves) {
+    handle_position("fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    const std::pair<std::string, Move> cases[] = {
+        {"b7a8q", build_move(9, 0, promo_capture_queen)},
+        {"b7a8n", build_move(9, 0, promo_capture_knight)},
+        {"b7a8", build_move(9, 0, promo_capture_queen)},
+        {"e1d2", build_move(60, 51, quiet)},
+        {"b7b8q", 0},  // blocked
+        {"b7a8k", 0},
+        {"e1e3", 0},
+        {"e1", 0},
+        {"i1e2", 0},
+        {"e1d2qq", 0},
+    };
+    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(text), move) << text;
+}
+
+TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
+    const std::pair<Move, std::string> cases[] = {
+        {0, "0000"},
+        {build_move(52, 36, quiet), "e2e4"},
+        {build_move(52, 36, double_push), "e2e4"},
+        {build_move(52, 36, en_passant), "e2e4"},
+        {build_move(8, 0, promo_queen), "a7a8q"},
+        {build_move(9, 0, promo_capture_knight), "b7a8n"},
+        {build_move(15, 7, promo_bishop), "h7h8b"},
+        {build_move(55, 63, promo_capture_rook), "h2h1r"},
+        {build_move(60, 62, king_castle), "e1g1"},
+        {build_move(4, 2, queen_castle), "e8c8"},
+    };
+    for (const auto& [move, text] : cases) EXPECT_EQ(move_to_text(move), text) << move;
+}
+
+}  // namespace
