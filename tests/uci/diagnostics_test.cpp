@@ -1,7 +1,8 @@
 // "go perft", "eval" and "d" as a developer sees them.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+
 
 #include "core/position.h"
 #include "nnue/evaluate.h"
@@ -18,12 +19,28 @@ TEST(PerftReport, StartPositionDepthTwo) {
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines.front(), "a2a4: 20");
     EXPECT_EQ(lines[19], "g1h3: 20");
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(std::regex_match(lines[i], std::regex("[a-h][1-8][a-h][1-8]: 20")));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(is_move_text(lines[i].substr(0, 4)) && lines[i].substr(4) == ": 20") << lines[i];
     EXPECT_EQ(lines[20], "");
     EXPECT_EQ(lines[21], "Nodes searched: 400");
-    EXPECT_TRUE(std::regex_match(lines[22], std::regex("Time taken: \\d+ms"))) << lines[22];
-    EXPECT_TRUE(std::regex_match(lines[23], std::regex("Average: (\\d+\\.\\d\\d|inf) nodes per second\\.")))
-        << lines[23];
+    const std::string time = lines[22], speed = lines[23];
+    EXPECT_TRUE(time.rfind("Time taken: ", 0) == 0 && time.size() > 14 &&
+                time.substr(time.size() - 2) == "ms" &&
+                is_number(time.substr(12, time.size() - 14)))
+        << time;
+    // A number with exactly two decimals (or "inf" on a clock too coarse to
+    // see the run).
+    const std::string average = "Average: ", tail = " nodes per second.";
+    ASSERT_TRUE(speed.rfind(average, 0) == 0 && speed.size() > average.size() + tail.size() &&
+                speed.substr(speed.size() - tail.size()) == tail)
+        << speed;
+    const std::string number =
+        speed.substr(average.size(), speed.size() - average.size() - tail.size());
+    const size_t point = number.find('.');
+    EXPECT_TRUE(number == "inf" || (point != std::string::npos && point + 3 == number.size() &&
+                                    is_number(number.substr(0, point)) &&
+                                    is_number(number.substr(point + 1))))
+        << speed;
     EXPECT_EQ(lines[24], "");
 }
 
@@ -69,15 +86,17 @@ TEST(PerftReport, TotalsSideToMoveAndNoOutputCases) {
 TEST(EvalCommand, PositiveAlwaysFavoursWhite) {
     EngineProcess engine;
     skip_banner(engine);
-    const std::regex format("NNUE evaluation: (-?\\d+) \\(white side\\)");
+    const std::string prefix = "NNUE evaluation: ", suffix = " (white side)";
     auto eval_of = [&](const std::string& fen) {
         const std::vector<std::string> lines = converse(engine, {"position fen " + fen, "eval"});
-        std::smatch match;
-        if (lines.size() != 1 || !std::regex_match(lines[0], match, format)) {
-            ADD_FAILURE() << "unexpected eval reply for " << fen;
+        const std::string line = lines.size() == 1 ? lines[0] : "";
+        const size_t end = line.size() - std::min(line.size(), suffix.size());
+        if (line.rfind(prefix, 0) != 0 || line.substr(end) != suffix ||
+            !is_number(line.substr(prefix.size(), end - prefix.size()), true)) {
+            ADD_FAILURE() << "unexpected eval reply for " << fen << ": " << line;
             return 0;
         }
-        return std::stoi(match[1]);
+        return std::stoi(line.substr(prefix.size()));
     };
     // White a queen up, whoever is to move; then black a queen up.
     EXPECT_GT(eval_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"), 200);

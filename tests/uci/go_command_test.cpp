@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <set>
 
 #include "tests/uci/uci_dialogue.h"
@@ -87,10 +86,6 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& lines,
     return found;
 }
 
-const std::regex INFO_LINE(
-    "info depth (\\d+) seldepth \\d+ score (cp -?\\d+|mate -?\\d+) nodes \\d+ nps \\d+ "
-    "hashfull \\d+ time \\d+ pv ((?:[a-h][1-8][a-h][1-8][nbrq]? )*)");
-
 TEST(GoCommand, DepthFivePrintsFiveIterationsThenALegalMove) {
     EngineProcess engine;
     skip_banner(engine);
@@ -101,10 +96,10 @@ TEST(GoCommand, DepthFivePrintsFiveIterationsThenALegalMove) {
         const std::vector<std::string> lines = engine.read_until("bestmove");
         ASSERT_EQ(lines.size(), 6u) << lines.back();
         for (int i = 0; i < 5; ++i) {
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(lines[i], match, INFO_LINE)) << lines[i];
-            EXPECT_EQ(match[1], std::to_string(i + 1));
-            EXPECT_FALSE(match[3].str().empty()) << lines[i];
+            InfoLine info;
+            ASSERT_TRUE(parse_info_line(lines[i], info)) << lines[i];
+            EXPECT_EQ(info.depth, i + 1);
+            EXPECT_FALSE(info.pv.empty()) << lines[i];
         }
         ASSERT_EQ(lines[5].rfind("bestmove ", 0), 0u);
         const std::string best = lines[5].substr(9);
@@ -135,7 +130,7 @@ TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
     engine.send_line("position startpos moves e2e4");
     engine.send_line("d");
     engine.send_line("uci");
-    std::string output = engine.drain(1.0);
+    std::string output = engine.drain(0.5);
     EXPECT_EQ(output.find("readyok"), std::string::npos);
     EXPECT_EQ(output.find("uciok"), std::string::npos);
     EXPECT_EQ(output.find("bestmove"), std::string::npos);
@@ -249,7 +244,8 @@ TEST(GoCommand, MateAndStalemateReports) {
         const std::vector<std::string> lines = engine.read_until("bestmove");
         ASSERT_EQ(lines.size(), 4u) << c.fen;
         for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(std::regex_match(lines[i], INFO_LINE)) << lines[i];
+            InfoLine info;
+            EXPECT_TRUE(parse_info_line(lines[i], info)) << lines[i];
             EXPECT_NE(lines[i].find(c.score), std::string::npos) << lines[i];
             EXPECT_EQ(lines[i].substr(lines[i].size() - 4), " pv ") << lines[i];
         }

@@ -34,3 +34,51 @@ inline std::string fen_after(EngineProcess& engine, const std::vector<std::strin
         if (line.rfind("FEN: ", 0) == 0) return line.substr(5);
     return "<no FEN line>";
 }
+
+// Digits only (after one optional '-' when `sign` is true), at least one.
+inline bool is_number(const std::string& text, bool sign = false) {
+    size_t i = sign && !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Coordinate move text: "e2e4", "a7a8q".
+inline bool is_move_text(const std::string& text) {
+    if (text.size() != 4 && text.size() != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return false;
+    return text.size() == 4 || std::string("nbrq").find(text[4]) != std::string::npos;
+}
+
+// An "info" line taken apart; false when it is not exactly
+// "info depth D seldepth S score cp|mate N nodes N nps N hashfull N time N pv "
+// followed by moves, each followed by one space.
+struct InfoLine {
+    int depth = 0;
+    std::string score;  // "cp 20", "mate -2"
+    std::vector<std::string> pv;
+};
+
+inline bool parse_info_line(const std::string& line, InfoLine& info) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
+        words.push_back(line.substr(start, space - start));
+    if (start != line.size() || words.size() < 17) return false;  // must end with a space
+    const char* labels[] = {"info", "depth", nullptr, "seldepth", nullptr, "score", nullptr,
+                            nullptr, "nodes", nullptr, "nps", nullptr, "hashfull", nullptr,
+                            "time", nullptr, "pv"};
+    for (size_t i = 0; i < 17; ++i) {
+        if (labels[i] && words[i] != labels[i]) return false;
+        if (!labels[i] && i != 6 && !is_number(words[i], i == 7)) return false;
+    }
+    if (words[6] != "cp" && words[6] != "mate") return false;
+    info.depth = std::stoi(words[2]);
+    info.score = words[6] + " " + words[7];
+    info.pv.assign(words.begin() + 17, words.end());
+    for (const std::string& move : info.pv)
+        if (!is_move_text(move)) return false;
+    return true;
+}
