@@ -1,0 +1,102 @@
+// Feature numbering, king buckets and the embedded block.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "nnue/network.h"
+#include "nnue_test_support.h"
+
+using namespace nnue_test;
+
+namespace {
+
+Square sq(const char* text) { return make_square(text[0] - 'a', text[1] - '0'); }
+
+TEST(NetworkFeatures, RowsOfStartPositionPieces) {
+    // Start position: both kings on e-files, so bucket 3 and mirrored for both.
+    struct Case {
+        Piece piece;
+        const char* square;
+        int white_row, black_row;
+    };
+    const Case cases[] = {
+        {white_knight, "g1", 2369, 2809},
+        {white_king, "e1", 2627, 3067},
+        {black_pawn, "e7", 2739, 2315},
+    };
+    for (const Case& c : cases) {
+        const auto [w, b] = feature_indices(c.piece, sq(c.square), true, true);
+        EXPECT_EQ(3 * FEATURES_PER_BUCKET + w, c.white_row) << c.square;
+        EXPECT_EQ(3 * FEATURES_PER_BUCKET + b, c.black_row) << c.square;
+    }
+}
+
+TEST(NetworkFeatures, IndicesFollowRelativePieceAndSquare) {
+    for (Piece p = 0; p < 12; ++p)
+        for (Square s = 0; s < 64; ++s)
+            for (int flags = 0; flags < 4; ++flags) {
+                const bool wm = flags & 1, bm = flags & 2;
+                const auto [w, b] = feature_indices(p, s, wm, bm);
+                const int file = s & 7;
+                EXPECT_EQ(w, p * 64 + relative_rank(white, s) * 8 + (wm ? 7 - file : file));
+                EXPECT_EQ(b, (p < 6 ? p + 6 : p - 6) * 64 + relative_rank(black, s) * 8 +
+                                 (bm ? 7 - file : file));
+            }
+}
+
+TEST(NetworkFeatures, KingBucketsAndMirrorFlags) {
+    for (Square s = 0; s < 64; ++s)
+        for (Color c : {white, black}) {
+            EXPECT_EQ(king_bucket(c, s), BUCKETS[relative_rank(c, s)][s & 7]) << s;
+            EXPECT_EQ(king_mirrored(s), (s & 7) >= 4) << s;
+        }
+    struct Case {
+        Color side;
+        const char* square;
+        int bucket;
+        bool mirror;
+    };
+    const Case cases[] = {
+        {white, "d1", 3, false}, {white, "e1", 3, true},  {white, "b1", 1, false},
+        {white, "a1", 0, false}, {white, "g1", 1, true},  {white, "c4", 7, false},
+        {white, "d4", 7, false}, {white, "a7", 9, false}, {white, "h8", 9, true},
+        {black, "e8", 3, true},  {black, "a2", 9, false}, {black, "h1", 9, true},
+        {black, "b7", 4, false}, {black, "f6", 6, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(king_bucket(c.side, sq(c.square)), c.bucket) << c.square;
+        EXPECT_EQ(king_mirrored(sq(c.square)), c.mirror) << c.square;
+    }
+}
+
+TEST(NetworkBlock, IsTheEmbeddedObjectAndAligned) {
+    EXPECT_EQ(&network_parameters, &quillfen_network_blob);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&network_parameters) % 64, 0u);
+    EXPECT_EQ(feature_row(3, 65), network_parameters.feature_weights[0][0] + 2369 * HIDDEN_SIZE);
+    EXPECT_EQ(bias_row(), network_parameters.feature_biases);
+    EXPECT_EQ(output_weight_half(7, 1), network_parameters.output_weights[7][1]);
+}
+
+TEST(NetworkBlock, OutputWeightsFitTheSixteenBitProduct) {
+    for (auto& bucket : network_parameters.output_weights)
+        for (auto& half : bucket)
+            for (int16_t w : half) ASSERT_LE(w < 0 ? -w : w, 128);
+}
+
+// Pawns on the first and last rank and the own king on files e..h (the
+// perspective is mirrored so that its king always stands on a..d) can never
+// be active; their rows must be zero.
+TEST(NetworkBlock, RowsThatCanNeverBeActiveAreZero) {
+    for (int bucket = 0; bucket < KING_BUCKET_COUNT; ++bucket)
+        for (int feature = 0; feature < FEATURES_PER_BUCKET; ++feature) {
+            const int piece = feature / 64, relative_square = feature % 64;
+            const int rank = relative_square / 8, file = relative_square % 8;
+            const bool pawn_on_end_rank = piece % 6 == 0 && (rank == 0 || rank == 7);
+            const bool mirrored_own_king = piece == 5 && file >= 4;
+            if (!pawn_on_end_rank && !mirrored_own_king) continue;
+            for (int16_t v : network_parameters.feature_weights[bucket][feature])
+                ASSERT_EQ(v, 0) << "bucket " << bucket << " feature " << feature;
+        }
+}
+
+}  // namespace
