@@ -1,0 +1,250 @@
+#include "tools/trainer/float_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace trainer {
+
+PackedPosition pack_position(const Bitboard (&pieces)[12], Color side_to_move, int16_t score, uint8_t result) {
+    PackedPosition p{};
+    Piece board[64];
+    std::fill(std::begin(board), std::end(board), no_piece);
+    for (int piece = 0; piece < 12; ++piece)
+        for (Bitboard b = pieces[piece]; b;) board[pop_lowest(b)] = Piece(piece);
+    int index = 0;
+    for (Square s = 0; s < 64 && index < 32; ++s) {
+        if (board[s] == no_piece) continue;
+        p.occupied |= square_bb(s);
+        p.nibbles[index / 2] |= uint8_t(board[s] << (4 * (index & 1)));
+        ++index;
+    }
+    p.side_to_move = side_to_move;
+    p.score = score;
+    p.result = result;
+    return p;
+}
+
+bool position_from_fen(const std::string& fen, PackedPosition& out) {
+    datafile::PackedBoard board;
+    if (!datafile::fen_to_packed(fen, board)) return false;
+    out = PackedPosition{};
+    out.occupied = board.occupied;
+    std::memcpy(out.nibbles, board.nibbles, sizeof out.nibbles);
+    out.side_to_move = board.side_to_move;
+    return true;
+}
+
+void unpack_pieces(const PackedPosition& p, Bitboard (&pieces)[12]) {
+    std::fill(std::begin(pieces), std::end(pieces), 0);
+    int index = 0;
+    for (Bitboard b = p.occupied; b;) {
+        Square s = pop_lowest(b);
+        pieces[(p.nibbles[index / 2] >> (4 * (index & 1))) & 15] |= square_bb(s);
+        ++index;
+    }
+}
+
+void extract_features(const PackedPosition& p, bool factoriser_rows, Features& f) {
+    Square squares[32];
+    Piece pieces[32];
+    Square white_king_square = 0, black_king_square = 0;
+    int n = 0;
+    for (Bitboard b = p.occupied; b && n < 32; ++n) {
+        squares[n] = pop_lowest(b);
+        pieces[n] = (p.nibbles[n / 2] >> (4 * (n & 1))) & 15;
+        if (pieces[n] == white_king) white_king_square = squares[n];
+        if (pieces[n] == black_king) black_king_square = squares[n];
+    }
+    const bool white_mirror = white_king_square & 4, black_mirror = black_king_square & 4;
+    const int white_base =
+        factoriser_rows ? 0 : king_bucket_table[white_king_square ^ 56] * FEATURES_PER_BUCKET;
+    const int black_base = factoriser_rows ? 0 : king_bucket_table[black_king_square] * FEATURES_PER_BUCKET;
+    const int us = p.side_to_move == white ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+        auto [wf, bf] = feature_indices(pieces[i], squares[i], white_mirror, black_mirror);
+        f.rows[us][i] = uint16_t(white_base + wf);
+        f.rows[us ^ 1][i] = uint16_t(black_base + bf);
+    }
+    f.count = n;
+    f.output_bucket = (n - 2) / 4;
+}
+
+bool row_never_active(int bucket, int feature) {
+    const int piece = feature / 64, square = feature % 64, rank = square / 8, file = square % 8;
+    if ((piece == 0 || piece == 6) && (rank == 0 || rank == 7)) return true;
+    if (piece == 5) return file >= 4 || king_bucket_table[square] != bucket;
+    return false;
+}
+
+FloatNetwork::FloatNetwork()
+    : bucket_weights(size_t(BUCKET_ROWS) * H, 0.0f),
+      factor_weights(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
+      feature_biases(H, 0.0f),
+      output_weights(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
+      output_biases(OUTPUT_BUCKET_COUNT, 0.0f) {}
+
+void FloatNetwork::initialise(uint64_t seed) {
+    // A portable generator and a plain uniform mapping, so the start is the
+    // same with every standard library.
+    uint64_t state = seed;
+    auto uniform = [&state](float limit) {
+        state += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return limit * float(double(z >> 11) * 0x1.0p-53 * 2.0 - 1.0);
+    };
+    std::fill(bucket_weights.begin(), bucket_weights.end(), 0.0f);
+    // About 30 active rows: their sum then has a spread of ~0.3, around the
+    // middle of the activation range.
+    for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+        bool used = false;
+        for (int b = 0; b < KING_BUCKET_COUNT; ++b) used |= !row_never_active(b, f);
+        for (int j = 0; j < H; ++j) factor_weights[size_t(f) * H + j] = used ? uniform(0.1f) : 0.0f;
+    }
+    std::fill(feature_biases.begin(), feature_biases.end(), 0.1f);
+    for (float& w : output_weights) w = uniform(0.05f);
+    std::fill(output_biases.begin(), output_biases.end(), 0.0f);
+}
+
+namespace {
+
+// The value the export stores for a weight, back on the float scale.
+double as_exported(double value, double scale, double limit) {
+    return std::clamp(std::nearbyint(value * scale), -limit, limit) / scale;
+}
+
+}  // namespace
+
+double forward(const FloatNetwork& net, const PackedPosition& p, bool exported) {
+    Features f;
+    extract_features(p, false, f);
+    auto value = [exported](double v, double scale, double limit) { return exported ? as_exported(v, scale, limit) : v; };
+    double y = value(net.output_biases[f.output_bucket], double(QA) * QB, 32767);
+    for (int side = 0; side < 2; ++side) {
+        const float* out = &net.output_weights[(size_t(f.output_bucket) * 2 + side) * H];
+        for (int j = 0; j < H; ++j) {
+            double acc = value(net.feature_biases[j], QA, FEATURE_BIAS_LIMIT);
+            for (int i = 0; i < f.count; ++i) {
+                const int row = f.rows[side][i];
+                const double w = double(std::clamp(net.bucket_weights[size_t(row) * H + j] +
+                                                       net.factor_weights[size_t(row % FEATURES_PER_BUCKET) * H + j],
+                                                   -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP));
+                acc += value(w, QA, FEATURE_WEIGHT_LIMIT);
+            }
+            const double a = std::clamp(acc, 0.0, 1.0);
+            y += a * a * value(out[j], QB, OUTPUT_WEIGHT_LIMIT);
+        }
+    }
+    return y;
+}
+
+namespace {
+
+// Round to nearest, ties to even: the same rounding the trainer's passes use.
+int quantise(double value, double scale, int limit, uint64_t& clipped) {
+    long q = long(std::nearbyint(value * scale));
+    if (q > limit || q < -limit) {
+        ++clipped;
+        q = std::clamp<long>(q, -limit, limit);
+    }
+    return int(q);
+}
+
+}  // namespace
+
+void export_network(const FloatNetwork& net, NetworkParameters& out, ExportReport* report) {
+    ExportReport r;
+    for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            int16_t* row = out.feature_weights[b][f];
+            if (row_never_active(b, f)) {
+                std::fill(row, row + H, int16_t(0));
+                ++r.zeroed_rows;
+                continue;
+            }
+            for (int j = 0; j < H; ++j)
+                row[j] = int16_t(quantise(double(net.effective_weight(b, f, j)), QA, FEATURE_WEIGHT_LIMIT,
+                                          r.clipped_feature_weights));
+        }
+    }
+    for (int j = 0; j < H; ++j)
+        out.feature_biases[j] = int16_t(quantise(net.feature_biases[j], QA, FEATURE_BIAS_LIMIT, r.clipped_biases));
+    for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
+        for (int side = 0; side < 2; ++side)
+            for (int j = 0; j < H; ++j)
+                out.output_weights[b][side][j] =
+                    int16_t(quantise(net.output_weights[(size_t(b) * 2 + side) * H + j], QB, OUTPUT_WEIGHT_LIMIT,
+                                     r.clipped_output_weights));
+        out.output_biases[b] = int16_t(quantise(net.output_biases[b], double(QA) * QB, 32767, r.clipped_output_biases));
+    }
+
+    // The worst accumulator a lane can reach: its bias plus the 32 largest
+    // magnitudes of that lane over the rows of one bucket.
+    std::vector<int> magnitudes(FEATURES_PER_BUCKET);
+    for (int b = 0; b < KING_BUCKET_COUNT; ++b)
+        for (int j = 0; j < H; ++j) {
+            for (int f = 0; f < FEATURES_PER_BUCKET; ++f) magnitudes[f] = std::abs(out.feature_weights[b][f][j]);
+            std::nth_element(magnitudes.begin(), magnitudes.begin() + MAX_ACTIVE, magnitudes.end(),
+                             std::greater<int>());
+            int worst = std::abs(out.feature_biases[j]);
+            for (int i = 0; i < MAX_ACTIVE; ++i) worst += magnitudes[i];
+            r.worst_lane = std::max(r.worst_lane, worst);
+        }
+    if (report) *report = r;
+}
+
+std::unique_ptr<NetworkParameters> make_parameter_block() {
+    auto block = std::make_unique<NetworkParameters>();
+    std::memset(block.get(), 0, sizeof(NetworkParameters));
+    return block;
+}
+
+bool save_parameter_block(const NetworkParameters& block, const std::string& path) {
+    // Written to a side file and renamed, so a reader never sees half a block.
+    const std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(&block, sizeof block, 1, f) == 1;
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool load_parameter_block(const std::string& path, NetworkParameters& block) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fread(&block, sizeof block, 1, f) == 1 && std::fgetc(f) == EOF;
+    std::fclose(f);
+    return ok;
+}
+
+int quantised_evaluate(const NetworkParameters& block, const PackedPosition& p) {
+    Features f;
+    extract_features(p, false, f);
+    int32_t sum = 0;
+    for (int side = 0; side < 2; ++side) {
+        int16_t acc[H];
+        std::memcpy(acc, block.feature_biases, sizeof acc);
+        for (int i = 0; i < f.count; ++i) {
+            const int16_t* row = block.feature_weights[f.rows[side][i] / FEATURES_PER_BUCKET]
+                                                      [f.rows[side][i] % FEATURES_PER_BUCKET];
+            for (int j = 0; j < H; ++j) acc[j] = int16_t(uint16_t(acc[j]) + uint16_t(row[j]));
+        }
+        const int16_t* w = block.output_weights[f.output_bucket][side];
+        for (int j = 0; j < H; ++j) {
+            const int a = std::clamp<int>(acc[j], 0, QA);
+            const int16_t low = int16_t(uint16_t(a * w[j]));
+            sum = int32_t(uint32_t(sum) + uint32_t(a * low));
+        }
+    }
+    int32_t r = sum / QA;
+    r += block.output_biases[f.output_bucket];
+    r *= EVAL_SCALE;
+    return r / (QA * QB);
+}
+
+}  // namespace trainer

@@ -1,0 +1,475 @@
+// trainer: trains the engine's network from self-play game files, exports
+// it to the engine's parameter block, evaluates it on positions and
+// measures its own speed. See tools/trainer/README.md.
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/attacks.h"
+#include "core/zobrist.h"
+#include "tools/trainer/dataset.h"
+#include "tools/trainer/trainer.h"
+
+using namespace trainer;
+
+namespace {
+
+const char* HELP = R"(usage: trainer COMMAND [OPTIONS]
+
+commands:
+  train   --data PATH... --out DIR [options]
+          Trains the network on the games in PATH (files or directories of
+          *.qfg). After every epoch it prints the training and validation
+          loss, writes DIR/checkpoint.bin (resumable) and DIR/net-epochN.bin
+          (the engine's parameter block); at the end DIR/net.bin.
+            --epochs N            passes over the training set (10)
+            --batch N             positions per step (16384)
+            --lr X                starting learning rate (0.001)
+            --lr-final X          cosine decay to this rate at the last epoch (0.00001)
+            --lr-step N           instead: multiply the rate by --lr-gamma every N epochs
+            --lr-gamma X          (0.3)
+            --result-weight X     share of the game result in the target (0.3)
+            --scale X             centipawns per sigmoid unit of score and output (400)
+            --loss-power X        loss = |sigmoid(out) - target|^X (2)
+            --validation X        share of games held out (0.02)
+            --max-score N         drop positions with |score| > N (10000)
+            --dedup               keep only the first copy of each position
+            --max-positions N     load at most N positions
+            --factoriser-only     train only the 768 shared rows (bucket rows stay zero)
+            --threads N           1, 2, 4 or 8 (2)
+            --seed N              initial weights and shuffling (1)
+            --resume FILE         continue a run from its checkpoint (same settings)
+            --init FILE           start from a checkpoint's weights, fresh optimiser
+  export  --checkpoint FILE --out FILE
+          Writes the parameter block of a checkpoint.
+  eval    --net FILE [--fen FEN]... [--fens FILE] [--data PATH... --count N] [--engine BIN]
+          Evaluates positions (white's view, centipawns). FILE is a checkpoint
+          (float and quantised evaluation) or a parameter block (quantised
+          only). --data takes the first N validation positions of the games.
+          --engine runs "position fen" + "eval" in an engine binary, which must
+          have been built with this network, and prints its answers alongside.
+  bench   [--threads N] [--batch N] [--batches N] [--factoriser-only] [--data PATH...]
+          Training speed in positions per second, on random positions or on
+          the given data.
+)";
+
+struct Args {
+    std::vector<std::string> words;
+    size_t next = 0;
+
+    bool more() const { return next < words.size(); }
+    const std::string& take() { return words[next++]; }
+};
+
+struct Options {
+    std::vector<std::string> data, fens;
+    std::string out, resume, init, checkpoint, net, fens_file, engine;
+    int epochs = 10, batch = 16384, threads = 2, lr_step = 0, batches = 20, count = 20;
+    double lr = 0.001, lr_final = 0.00001, lr_gamma = 0.3;
+    uint64_t seed = 1;
+    TrainSettings train;
+    LoadSettings load;
+};
+
+bool parse_options(Args& a, Options& o) {
+    while (a.more()) {
+        const std::string key = a.take();
+        auto value = [&]() -> std::string {
+            if (!a.more()) {
+                std::fprintf(stderr, "%s needs a value\n", key.c_str());
+                std::exit(2);
+            }
+            return a.take();
+        };
+        if (key == "--data") {
+            while (a.more() && a.words[a.next].rfind("--", 0) != 0) o.data.push_back(a.take());
+        } else if (key == "--out") o.out = value();
+        else if (key == "--epochs") o.epochs = std::stoi(value());
+        else if (key == "--batch") o.batch = std::stoi(value());
+        else if (key == "--batches") o.batches = std::stoi(value());
+        else if (key == "--lr") o.lr = std::stod(value());
+        else if (key == "--lr-final") o.lr_final = std::stod(value());
+        else if (key == "--lr-step") o.lr_step = std::stoi(value());
+        else if (key == "--lr-gamma") o.lr_gamma = std::stod(value());
+        else if (key == "--result-weight") o.train.result_weight = std::stof(value());
+        else if (key == "--scale") o.train.score_scale = std::stof(value());
+        else if (key == "--loss-power") o.train.loss_power = std::stof(value());
+        else if (key == "--validation") o.load.validation_fraction = std::stod(value());
+        else if (key == "--max-score") o.load.max_score = std::stoi(value());
+        else if (key == "--max-positions") o.load.max_positions = std::stoull(value());
+        else if (key == "--dedup") o.load.dedup = true;
+        else if (key == "--factoriser-only") o.train.factoriser_only = true;
+        else if (key == "--threads") o.threads = std::stoi(value());
+        else if (key == "--seed") o.seed = std::stoull(value());
+        else if (key == "--resume") o.resume = value();
+        else if (key == "--init") o.init = value();
+        else if (key == "--checkpoint") o.checkpoint = value();
+        else if (key == "--net") o.net = value();
+        else if (key == "--fen") o.fens.push_back(value());
+        else if (key == "--fens") o.fens_file = value();
+        else if (key == "--engine") o.engine = value();
+        else if (key == "--count") o.count = std::stoi(value());
+        else {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            return false;
+        }
+    }
+    o.train.threads = o.threads;
+    if (o.threads != 1 && o.threads != 2 && o.threads != 4 && o.threads != 8) {
+        std::fprintf(stderr, "--threads must be 1, 2, 4 or 8\n");
+        return false;
+    }
+    return true;
+}
+
+double learning_rate(const Options& o, int epoch) {
+    if (o.lr_step > 0) return o.lr * std::pow(o.lr_gamma, epoch / o.lr_step);
+    if (o.epochs <= 1) return o.lr;
+    const double progress = double(epoch) / (o.epochs - 1);
+    return o.lr_final + 0.5 * (o.lr - o.lr_final) * (1 + std::cos(M_PI * progress));
+}
+
+std::string format_seconds(double s) {
+    char text[32];
+    const int total = int(s + 0.5);
+    std::snprintf(text, sizeof text, "%dh%02dm%02ds", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+bool export_to(const FloatNetwork& net, const std::string& path, bool verbose) {
+    auto block = make_parameter_block();
+    ExportReport report;
+    export_network(net, *block, &report);
+    if (verbose || report.clipped_feature_weights || report.clipped_biases || report.clipped_output_weights ||
+        report.clipped_output_biases)
+        std::printf("export %s: clipped %" PRIu64 " feature weights, %" PRIu64 " biases, %" PRIu64
+                    " output weights, %" PRIu64 " output biases; worst lane %d of 32767\n",
+                    path.c_str(), report.clipped_feature_weights, report.clipped_biases,
+                    report.clipped_output_weights, report.clipped_output_biases, report.worst_lane);
+    if (!save_parameter_block(*block, path)) {
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run_train(Options& o) {
+    if (o.data.empty() || o.out.empty()) {
+        std::fprintf(stderr, "train needs --data and --out\n");
+        return 2;
+    }
+    std::filesystem::create_directories(o.out);
+    FloatNetwork net;
+    OptimiserState opt;
+    int first_epoch = 0;
+    if (!o.resume.empty()) {
+        if (!load_checkpoint(o.resume, net, &opt, &first_epoch)) {
+            std::fprintf(stderr, "error: cannot resume from %s\n", o.resume.c_str());
+            return 1;
+        }
+        std::printf("resumed from %s after epoch %d\n", o.resume.c_str(), first_epoch);
+    } else if (!o.init.empty()) {
+        if (!load_checkpoint(o.init, net, nullptr, nullptr)) {
+            std::fprintf(stderr, "error: cannot read %s\n", o.init.c_str());
+            return 1;
+        }
+        std::printf("weights from %s\n", o.init.c_str());
+    } else {
+        net.initialise(o.seed);
+    }
+
+    Dataset data;
+    if (!load_dataset(o.data, o.load, data) || data.train.empty()) {
+        std::fprintf(stderr, "error: no training positions\n");
+        return 1;
+    }
+    {
+        std::ofstream log(o.out + "/settings.txt", std::ios::app);
+        log << "data:";
+        for (const std::string& d : o.data) log << ' ' << d;
+        log << "\ngames " << data.games << " train " << data.train.size() << " validation "
+            << data.validation.size() << "\nepochs " << o.epochs << " batch " << o.batch << " lr " << o.lr
+            << (o.lr_step ? " step " + std::to_string(o.lr_step) + " gamma " + std::to_string(o.lr_gamma)
+                          : " cosine to " + std::to_string(o.lr_final))
+            << " result-weight " << o.train.result_weight << " scale " << o.train.score_scale << " loss-power "
+            << o.train.loss_power << " factoriser-only " << o.train.factoriser_only << " seed " << o.seed
+            << " validation " << o.load.validation_fraction << " max-score " << o.load.max_score << " dedup "
+            << o.load.dedup << (o.resume.empty() ? "" : " resume " + o.resume)
+            << (o.init.empty() ? "" : " init " + o.init) << "\n";
+    }
+
+    Trainer trainer(net, opt, o.train);
+    std::vector<uint32_t> order(data.train.size());
+    const int batches = int((order.size() + o.batch - 1) / o.batch);
+    std::printf("%zu training positions, %d batches of %d per epoch, %d threads\n", data.train.size(), batches,
+                o.batch, o.threads);
+    if (first_epoch == 0 && !data.validation.empty())
+        std::printf("epoch 0: validation loss %.6f\n", trainer.mean_loss(data.validation));
+    const auto run_start = std::chrono::steady_clock::now();
+    uint64_t positions_done = 0;
+    for (int epoch = first_epoch; epoch < o.epochs; ++epoch) {
+        const float lr = float(learning_rate(o, epoch));
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+        shuffle_indices(order, o.seed * 1000003 + uint64_t(epoch));
+        const auto epoch_start = std::chrono::steady_clock::now();
+        auto last_report = epoch_start;
+        double loss = 0;
+        for (int b = 0; b < batches; ++b) {
+            const size_t begin = size_t(b) * o.batch;
+            const int count = int(std::min<size_t>(o.batch, order.size() - begin));
+            loss += trainer.train_batch(data.train.data(), order.data() + begin, count, lr);
+            positions_done += count;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last_report > std::chrono::seconds(2) || b + 1 == batches) {
+                last_report = now;
+                const double seconds = std::chrono::duration<double>(now - run_start).count();
+                const double rate = positions_done / seconds;
+                const double left = (double(o.epochs - epoch) * order.size() - (begin + count)) / rate;
+                std::fprintf(stderr, "\repoch %d/%d  batch %d/%d  loss %.6f  %.0f positions/s  ETA %s   ",
+                             epoch + 1, o.epochs, b + 1, batches, loss / (begin + count), rate,
+                             format_seconds(left).c_str());
+            }
+        }
+        std::fputc('\n', stderr);
+        const double epoch_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_start).count();
+        const double validation = trainer.mean_loss(data.validation);
+        std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %.6f  (%.0f positions/s)\n", epoch + 1,
+                    lr, loss / order.size(), validation, order.size() / epoch_seconds);
+        std::fflush(stdout);
+        {
+            std::ofstream log(o.out + "/log.txt", std::ios::app);
+            log << "epoch " << epoch + 1 << " lr " << lr << " train " << loss / order.size() << " validation "
+                << validation << "\n";
+        }
+        if (!save_checkpoint(o.out + "/checkpoint.bin", net, opt, epoch + 1)) {
+            std::fprintf(stderr, "error: cannot write the checkpoint\n");
+            return 1;
+        }
+        if (!export_to(net, o.out + "/net-epoch" + std::to_string(epoch + 1) + ".bin", false)) return 1;
+    }
+    return export_to(net, o.out + "/net.bin", true) ? 0 : 1;
+}
+
+int run_export(Options& o) {
+    if (o.checkpoint.empty() || o.out.empty()) {
+        std::fprintf(stderr, "export needs --checkpoint and --out\n");
+        return 2;
+    }
+    FloatNetwork net;
+    if (!load_checkpoint(o.checkpoint, net, nullptr, nullptr)) {
+        std::fprintf(stderr, "error: cannot read %s\n", o.checkpoint.c_str());
+        return 1;
+    }
+    return export_to(net, o.out, true) ? 0 : 1;
+}
+
+// Asks an engine binary for "eval" of every position; INT32_MIN where it
+// gave no answer.
+std::vector<int> engine_evaluations(const std::string& engine, const std::vector<std::string>& fens) {
+    std::vector<int> result(fens.size(), INT32_MIN);
+    const std::string script = (std::filesystem::temp_directory_path() /
+                                ("trainer_eval_" + std::to_string(::getpid()) + ".txt")).string();
+    {
+        std::ofstream out(script);
+        for (const std::string& fen : fens) out << "position fen " << fen << "\neval\n";
+        out << "quit\n";
+    }
+    std::FILE* pipe = ::popen((engine + " < " + script).c_str(), "r");
+    if (!pipe) return result;
+    char line[512];
+    size_t index = 0;
+    while (std::fgets(line, sizeof line, pipe)) {
+        int value;
+        if (std::sscanf(line, "NNUE evaluation: %d", &value) == 1 && index < result.size()) result[index++] = value;
+    }
+    ::pclose(pipe);
+    std::filesystem::remove(script);
+    return result;
+}
+
+int run_eval(Options& o) {
+    if (o.net.empty()) {
+        std::fprintf(stderr, "eval needs --net\n");
+        return 2;
+    }
+    FloatNetwork net;
+    auto block = make_parameter_block();
+    const bool is_checkpoint = load_checkpoint(o.net, net, nullptr, nullptr);
+    if (is_checkpoint) export_network(net, *block);
+    else if (!load_parameter_block(o.net, *block)) {
+        std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", o.net.c_str());
+        return 1;
+    }
+
+    std::vector<std::string> fens = o.fens;
+    if (!o.fens_file.empty()) {
+        std::ifstream in(o.fens_file);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) fens.push_back(line.substr(0, line.find(" |")));
+    }
+    if (!o.data.empty()) {
+        LoadSettings load;
+        load.validation_fraction = 0.5;
+        load.quiet = true;
+        load.max_positions = uint64_t(o.count) * 4;
+        Dataset data;
+        load_dataset(o.data, load, data);
+        const std::vector<PackedPosition>& source = data.validation.empty() ? data.train : data.validation;
+        for (size_t i = 0; i < source.size() && int(i) < o.count; ++i) {
+            datafile::PackedBoard board;
+            board.occupied = source[i].occupied;
+            std::memcpy(board.nibbles, source[i].nibbles, sizeof board.nibbles);
+            board.side_to_move = source[i].side_to_move;
+            fens.push_back(datafile::packed_to_fen(board));
+        }
+    }
+    std::vector<int> engine;
+    if (!o.engine.empty()) engine = engine_evaluations(o.engine, fens);
+
+    double float_error = 0, engine_error = 0;
+    int worst_engine = 0, compared = 0;
+    for (size_t i = 0; i < fens.size(); ++i) {
+        PackedPosition p;
+        if (!position_from_fen(fens[i], p) || popcount(p.occupied) > 32) {
+            std::printf("%-72s  (unreadable)\n", fens[i].c_str());
+            continue;
+        }
+        const int sign = p.side_to_move == white ? 1 : -1;
+        const int quantised = sign * quantised_evaluate(*block, p);
+        std::printf("%-72s  quantised %6d", fens[i].c_str(), quantised);
+        if (is_checkpoint) {
+            const double exact = sign * EVAL_SCALE * forward(net, p);
+            std::printf("  float %8.1f", exact);
+            float_error = std::max(float_error, std::abs(exact - quantised));
+        }
+        if (!engine.empty()) {
+            if (engine[i] == INT32_MIN) std::printf("  engine   (none)");
+            else {
+                std::printf("  engine %6d", engine[i]);
+                engine_error = std::max(engine_error, double(std::abs(engine[i] - quantised)));
+                worst_engine = std::max(worst_engine, std::abs(engine[i] - quantised));
+                ++compared;
+            }
+        }
+        std::printf("\n");
+    }
+    if (is_checkpoint) std::printf("largest |float - quantised|: %.1f cp\n", float_error);
+    if (!engine.empty()) std::printf("largest |engine - quantised| over %d positions: %d cp\n", compared, worst_engine);
+    return 0;
+}
+
+// Random positions with both kings and a realistic spread of piece counts.
+std::vector<PackedPosition> random_positions(size_t count, uint64_t seed) {
+    std::vector<PackedPosition> out;
+    out.reserve(count);
+    uint64_t state = seed;
+    auto next = [&state](uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % n;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        Bitboard pieces[12] = {};
+        Bitboard used = 0;
+        auto place = [&](Piece piece) {
+            for (;;) {
+                Square s = Square(next(64));
+                if (used & square_bb(s)) continue;
+                if (type_of(piece) == pawn && (row_of(s) == 0 || row_of(s) == 7)) continue;
+                used |= square_bb(s);
+                pieces[piece] |= square_bb(s);
+                return;
+            }
+        };
+        place(white_king);
+        place(black_king);
+        const int others = 8 + int(next(23));
+        for (int k = 0; k < others; ++k) {
+            static const Piece mix[] = {white_pawn, white_pawn, white_pawn, white_knight, white_bishop, white_rook,
+                                        white_queen, black_pawn, black_pawn, black_pawn, black_knight, black_bishop,
+                                        black_rook, black_queen};
+            place(mix[next(std::size(mix))]);
+        }
+        out.push_back(pack_position(pieces, Color(next(2)), int16_t(int(next(1201)) - 600), uint8_t(next(3))));
+    }
+    return out;
+}
+
+int run_bench(Options& o) {
+    std::vector<PackedPosition> positions;
+    if (!o.data.empty()) {
+        Dataset data;
+        o.load.validation_fraction = 0;
+        o.load.max_positions = uint64_t(o.batch) * o.batches;
+        load_dataset(o.data, o.load, data);
+        positions = std::move(data.train);
+    }
+    if (positions.empty()) positions = random_positions(size_t(o.batch) * std::min(o.batches, 8), o.seed);
+    FloatNetwork net;
+    net.initialise(o.seed);
+    OptimiserState opt;
+    Trainer trainer(net, opt, o.train);
+    std::vector<uint32_t> order(positions.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    shuffle_indices(order, o.seed);
+
+    auto batch_at = [&](int b) { return order.data() + (size_t(b) * o.batch) % (order.size() - o.batch + 1); };
+    trainer.train_batch(positions.data(), batch_at(0), o.batch, 0.001f);  // warm-up: page in the weights
+    double accumulate_seconds = 0, step_seconds = 0;
+    for (int b = 1; b <= o.batches; ++b) {
+        const auto t0 = std::chrono::steady_clock::now();
+        trainer.accumulate(positions.data(), batch_at(b), o.batch);
+        const auto t1 = std::chrono::steady_clock::now();
+        trainer.step(0.001f);
+        const auto t2 = std::chrono::steady_clock::now();
+        accumulate_seconds += std::chrono::duration<double>(t1 - t0).count();
+        step_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double positions_done = double(o.batch) * o.batches;
+    std::printf("%s, %d threads, batch %d, %d batches, %s positions\n",
+                o.train.factoriser_only ? "factoriser only (768 rows)" : "full network (7680 + 768 rows)",
+                o.threads, o.batch, o.batches, o.data.empty() ? "random" : "data");
+    std::printf("forward+backward %.0f positions/s, optimiser step %.1f ms per batch\n",
+                positions_done / accumulate_seconds, 1000 * step_seconds / o.batches);
+    std::printf("training speed: %.0f positions/s\n", positions_done / (accumulate_seconds + step_seconds));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    for (int i = 1; i < argc; ++i) args.words.push_back(argv[i]);
+    if (!args.more() || args.words[0] == "--help" || args.words[0] == "-h" || args.words[0] == "help") {
+        std::fputs(HELP, args.more() ? stdout : stderr);
+        return args.more() ? 0 : 2;
+    }
+    const std::string command = args.take();
+    Options o;
+    for (const std::string& w : args.words)
+        if (w == "--help" || w == "-h") {
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+    if (!parse_options(args, o)) return 2;
+    init_zobrist();
+    init_between_and_line();
+    try {
+        if (command == "train") return run_train(o);
+        if (command == "export") return run_export(o);
+        if (command == "eval") return run_eval(o);
+        if (command == "bench") return run_bench(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown command %s\n\n%s", command.c_str(), HELP);
+    return 2;
+}

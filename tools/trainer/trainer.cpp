@@ -1,0 +1,502 @@
+#include "tools/trainer/trainer.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace trainer {
+
+namespace {
+
+constexpr int LANES = 8;             // floats per 256-bit vector
+constexpr int TILE = 8 * LANES;      // neurons kept in registers at once
+constexpr int BLOCK = 128;           // neurons per published partial sum
+constexpr int BLOCKS = H / BLOCK;
+
+inline float horizontal_sum(__m256 v) {
+    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_movehdup_ps(s));
+    return _mm_cvtss_f32(s);
+}
+
+struct AdamCoefficients {
+    float beta1, beta2, rate, epsilon;
+};
+
+// One Adam update of n values (n a multiple of 8), keeping |w| <= clip.
+void adam_update(float* w, float* m, float* v, const float* g, int n, const AdamCoefficients& c, float clip) {
+    const __m256 b1 = _mm256_set1_ps(c.beta1), b1c = _mm256_set1_ps(1 - c.beta1);
+    const __m256 b2 = _mm256_set1_ps(c.beta2), b2c = _mm256_set1_ps(1 - c.beta2);
+    const __m256 rate = _mm256_set1_ps(c.rate), eps = _mm256_set1_ps(c.epsilon);
+    const __m256 high = _mm256_set1_ps(clip), low = _mm256_set1_ps(-clip);
+    for (int i = 0; i < n; i += LANES) {
+        const __m256 grad = _mm256_load_ps(g + i);
+        const __m256 mi = _mm256_fmadd_ps(b1, _mm256_load_ps(m + i), _mm256_mul_ps(b1c, grad));
+        const __m256 vi = _mm256_fmadd_ps(b2, _mm256_load_ps(v + i), _mm256_mul_ps(b2c, _mm256_mul_ps(grad, grad)));
+        const __m256 update = _mm256_div_ps(_mm256_mul_ps(rate, mi), _mm256_add_ps(_mm256_sqrt_ps(vi), eps));
+        const __m256 wi = _mm256_sub_ps(_mm256_load_ps(w + i), update);
+        _mm256_store_ps(m + i, mi);
+        _mm256_store_ps(v + i, vi);
+        _mm256_store_ps(w + i, _mm256_min_ps(_mm256_max_ps(wi, low), high));
+    }
+}
+
+void adam_scalar(float& w, float& m, float& v, float g, const AdamCoefficients& c, float clip) {
+    m = c.beta1 * m + (1 - c.beta1) * g;
+    v = c.beta2 * v + (1 - c.beta2) * g * g;
+    w = std::clamp(w - c.rate * m / (std::sqrt(v) + c.epsilon), -clip, clip);
+}
+
+// Rounds n values (a multiple of 8) to the nearest multiple of 1/scale
+// (ties to even, as the export does).
+void round_to_grid(float* values, const float* source, int n, float scale) {
+    const __m256 s = _mm256_set1_ps(scale), inverse = _mm256_set1_ps(1.0f / scale);
+    for (int i = 0; i < n; i += LANES) {
+        const __m256 x = _mm256_mul_ps(_mm256_load_ps(source + i), s);
+        _mm256_store_ps(values + i,
+                        _mm256_mul_ps(_mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), inverse));
+    }
+}
+
+inline double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- samples
+
+OptimiserState::OptimiserState()
+    : bucket_m(size_t(BUCKET_ROWS) * H, 0.0f), bucket_v(size_t(BUCKET_ROWS) * H, 0.0f),
+      factor_m(size_t(FEATURES_PER_BUCKET) * H, 0.0f), factor_v(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
+      bias_m(H, 0.0f), bias_v(H, 0.0f),
+      output_m(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f), output_v(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
+      output_bias_m(OUTPUT_BUCKET_COUNT, 0.0f), output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f) {}
+
+Sample make_sample(const PackedPosition& p, const TrainSettings& s) {
+    Features f;
+    extract_features(p, s.factoriser_only, f);
+    Sample out;
+    std::memcpy(out.rows, f.rows, sizeof out.rows);
+    out.count = uint8_t(f.count);
+    out.output_bucket = uint8_t(f.output_bucket);
+    const bool white_to_move = p.side_to_move == white;
+    const double score = white_to_move ? p.score : -p.score;
+    const double result = (white_to_move ? p.result : 2 - p.result) / 2.0;
+    out.target = float((1 - s.result_weight) * sigmoid(score / s.score_scale) + s.result_weight * result);
+    return out;
+}
+
+double sample_loss(double y, float target, const TrainSettings& s, double* derivative) {
+    const double k = EVAL_SCALE / s.score_scale;
+    const double p = sigmoid(y * k);
+    const double error = p - target, magnitude = std::abs(error);
+    if (derivative) {
+        const double d_p = s.loss_power * std::pow(magnitude, s.loss_power - 1) * (error < 0 ? -1 : 1);
+        *derivative = magnitude > 0 ? d_p * p * (1 - p) * k : 0.0;
+    }
+    return std::pow(magnitude, s.loss_power);
+}
+
+// ---------------------------------------------------------------- pool
+
+ThreadPool::ThreadPool(int threads) : thread_count(threads) {
+    for (int i = 1; i < threads; ++i) workers.emplace_back(&ThreadPool::worker, this, i);
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quitting = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : workers) t.join();
+}
+
+void ThreadPool::run(const std::function<void(int)>& job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current = &job;
+        running = thread_count - 1;
+        ++generation;
+    }
+    wake.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [this] { return running == 0; });
+}
+
+void ThreadPool::worker(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return quitting || generation != seen; });
+        if (quitting) return;
+        seen = generation;
+        const std::function<void(int)>* job = current;
+        lock.unlock();
+        (*job)(index);
+        lock.lock();
+        if (--running == 0) done.notify_all();
+    }
+}
+
+// ---------------------------------------------------------------- trainer
+
+Trainer::Trainer(FloatNetwork& network, OptimiserState& optimiser, const TrainSettings& s)
+    : net(network), opt(optimiser), settings(s), pool(s.threads), sync(s.threads) {
+    if (H % (s.threads * BLOCK) != 0) {
+        std::fprintf(stderr, "the thread count must be 1, 2, 4 or 8\n");
+        std::abort();
+    }
+    const size_t rows = s.factoriser_only ? FEATURES_PER_BUCKET : BUCKET_ROWS;
+    effective.assign(rows * H, 0.0f);
+    biases_used.assign(H, 0.0f);
+    output_used.assign(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f);
+    output_bias_used.assign(OUTPUT_BUCKET_COUNT, 0.0f);
+    row_grad.assign(rows * H, 0.0f);
+    bias_grad.assign(H, 0.0f);
+    output_grad.assign(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f);
+    output_bias_grad.assign(OUTPUT_BUCKET_COUNT, 0.0f);
+    activations.resize(s.threads);
+    for (FloatBuffer& a : activations) a.assign(size_t(s.chunk_size) * 2 * slice_size(), 0.0f);
+    partials.assign(size_t(2) * BLOCKS * s.chunk_size, 0.0f);
+    refresh_used_weights();
+}
+
+void Trainer::refresh_used_weights() {
+    pool.run([this](int t) { refresh_slice(t); });
+}
+
+// Rebuilds this thread's slice of every weight copy the passes read.
+void Trainer::refresh_slice(int thread) {
+    const int j0 = slice_begin(thread), n = slice_size();
+    auto finish = [&](float* used, const float* source, int count, float scale) {
+        if (settings.quantise) round_to_grid(used, source, count, scale);
+        else if (used != source) std::copy_n(source, count, used);
+    };
+    if (settings.factoriser_only) {
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            const size_t o = size_t(f) * H + j0;
+            finish(&effective[o], &net.factor_weights[o], n, QA);
+        }
+    } else {
+        for (int r = 0; r < BUCKET_ROWS; ++r) {
+            const size_t o = size_t(r) * H + j0;
+            const float* w = &net.bucket_weights[o];
+            const float* f = &net.factor_weights[size_t(r % FEATURES_PER_BUCKET) * H + j0];
+            float* e = &effective[o];
+            for (int j = 0; j < n; ++j) e[j] = std::clamp(w[j] + f[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP);
+            finish(e, e, n, QA);
+        }
+    }
+    finish(&biases_used[j0], &net.feature_biases[j0], n, QA);
+    for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
+        const size_t o = size_t(half) * H + j0;
+        finish(&output_used[o], &net.output_weights[o], n, QB);
+    }
+    if (thread == 0)
+        for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b)
+            output_bias_used[b] = settings.quantise ? std::nearbyint(net.output_biases[b] * (QA * QB)) / (QA * QB)
+                                                    : net.output_biases[b];
+}
+
+void Trainer::forward_chunk(int thread, int begin, int count, int parity) {
+    const int j0 = slice_begin(thread), size = slice_size();
+    const float* weights = effective.data();
+    const float* bias = biases_used.data();
+    float* act = activations[thread].data();
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    for (int i = 0; i < count; ++i) {
+        const Sample& s = samples[begin + i];
+        float block_sum[BLOCKS] = {};
+        for (int side = 0; side < 2; ++side) {
+            const float* out = &output_used[(size_t(s.output_bucket) * 2 + side) * H];
+            float* a_out = act + (size_t(i) * 2 + side) * size - j0;
+            for (int j = j0; j < j0 + size; j += TILE) {
+                __m256 acc[8];
+                for (int k = 0; k < 8; ++k) acc[k] = _mm256_load_ps(bias + j + k * LANES);
+                for (int r = 0; r < s.count; ++r) {
+                    const float* row = weights + size_t(s.rows[side][r]) * H + j;
+                    for (int k = 0; k < 8; ++k) acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
+                }
+                __m256 sum = zero;
+                for (int k = 0; k < 8; ++k) {
+                    const __m256 a = _mm256_min_ps(_mm256_max_ps(acc[k], zero), one);
+                    _mm256_store_ps(a_out + j + k * LANES, a);
+                    sum = _mm256_fmadd_ps(_mm256_mul_ps(a, a), _mm256_load_ps(out + j + k * LANES), sum);
+                }
+                block_sum[j / BLOCK] += horizontal_sum(sum);
+            }
+        }
+        for (int b = j0 / BLOCK; b < (j0 + size) / BLOCK; ++b)
+            partials[(size_t(parity) * BLOCKS + b) * settings.chunk_size + i] = block_sum[b];
+    }
+}
+
+void Trainer::backward_chunk(int thread, int begin, int count, const float* dy) {
+    const int j0 = slice_begin(thread), size = slice_size();
+    float* grad = row_grad.data();
+    const float* act = activations[thread].data();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int i = 0; i < count; ++i) {
+        const Sample& s = samples[begin + i];
+        if (dy[i] == 0.0f) continue;
+        const __m256 d = _mm256_set1_ps(dy[i]), d2 = _mm256_set1_ps(2.0f * dy[i]);
+        for (int side = 0; side < 2; ++side) {
+            const size_t out_offset = (size_t(s.output_bucket) * 2 + side) * H;
+            const float* out = &output_used[out_offset];
+            float* out_grad = &output_grad[out_offset];
+            const float* a_in = act + (size_t(i) * 2 + side) * size - j0;
+            for (int j = j0; j < j0 + size; j += TILE) {
+                __m256 g[8];
+                for (int k = 0; k < 8; ++k) {
+                    const int n = j + k * LANES;
+                    const __m256 a = _mm256_load_ps(a_in + n);
+                    _mm256_store_ps(out_grad + n,
+                                    _mm256_fmadd_ps(d, _mm256_mul_ps(a, a), _mm256_load_ps(out_grad + n)));
+                    // d(a^2)/d(acc) = 2a inside the clamp, 0 where it saturates at 1
+                    // (at 0 the factor a is already 0).
+                    const __m256 inside = _mm256_cmp_ps(a, one, _CMP_LT_OQ);
+                    g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)), inside);
+                    _mm256_store_ps(&bias_grad[n], _mm256_add_ps(_mm256_load_ps(&bias_grad[n]), g[k]));
+                }
+                for (int r = 0; r < s.count; ++r) {
+                    float* row = grad + size_t(s.rows[side][r]) * H + j;
+                    for (int k = 0; k < 8; ++k)
+                        _mm256_store_ps(row + k * LANES, _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
+                }
+            }
+        }
+    }
+}
+
+double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, int count) {
+    samples.resize(count);
+    loss_sum = 0;
+    const float scale = 1.0f / count;  // gradient of the mean loss
+    pool.run([&](int t) {
+        const int threads = settings.threads;
+        for (int i = count * t / threads; i < count * (t + 1) / threads; ++i)
+            samples[i] = make_sample(data[indices[i]], settings);
+        sync.arrive_and_wait();
+        std::vector<float> dy(settings.chunk_size);
+        for (int begin = 0, chunk = 0; begin < count; begin += settings.chunk_size, ++chunk) {
+            const int n = std::min(settings.chunk_size, count - begin);
+            forward_chunk(t, begin, n, chunk & 1);
+            sync.arrive_and_wait();
+            // Every thread derives the same output gradients from the
+            // published partials; thread 0 also keeps the books.
+            for (int i = 0; i < n; ++i) {
+                const Sample& s = samples[begin + i];
+                double y = output_bias_used[s.output_bucket];
+                for (int b = 0; b < BLOCKS; ++b) y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
+                double derivative;
+                const double loss = sample_loss(y, s.target, settings, &derivative);
+                dy[i] = float(derivative * scale);
+                if (t == 0) {
+                    loss_sum += loss;
+                    output_bias_grad[s.output_bucket] += dy[i];
+                }
+            }
+            backward_chunk(t, begin, n, dy.data());
+        }
+    });
+    return loss_sum;
+}
+
+void Trainer::step_slice(int thread, float learning_rate) {
+    const double t = double(opt.steps);
+    const float correction2 = float(std::sqrt(1 - std::pow(double(settings.beta2), t)));
+    const AdamCoefficients c{settings.beta1, settings.beta2,
+                             float(learning_rate * correction2 / (1 - std::pow(double(settings.beta1), t))),
+                             settings.epsilon * correction2};
+    const int j0 = slice_begin(thread), n = slice_size();
+    constexpr float UNBOUNDED = 1e30f;
+
+    if (settings.factoriser_only) {
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            const size_t o = size_t(f) * H + j0;
+            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, c,
+                        FEATURE_WEIGHT_CLIP);
+            std::fill_n(&row_grad[o], n, 0.0f);
+        }
+    } else {
+        FloatBuffer factor_grad(n);
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            // The factoriser's gradient is the sum of its rows' gradients in
+            // every bucket.
+            std::fill(factor_grad.begin(), factor_grad.end(), 0.0f);
+            for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+                const float* g = &row_grad[(size_t(b) * FEATURES_PER_BUCKET + f) * H + j0];
+                for (int j = 0; j < n; ++j) factor_grad[j] += g[j];
+            }
+            const size_t fo = size_t(f) * H + j0;
+            float* factor = &net.factor_weights[fo];
+            adam_update(factor, &opt.factor_m[fo], &opt.factor_v[fo], factor_grad.data(), n, c, UNBOUNDED);
+            for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+                const size_t o = (size_t(b) * FEATURES_PER_BUCKET + f) * H + j0;
+                float* w = &net.bucket_weights[o];
+                adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, c, UNBOUNDED);
+                // The exported row is bucket + factoriser: clip that sum by
+                // taking the excess back out of the bucket row.
+                for (int j = 0; j < n; ++j)
+                    w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) - factor[j];
+                std::fill_n(&row_grad[o], n, 0.0f);
+            }
+        }
+    }
+    adam_update(&net.feature_biases[j0], &opt.bias_m[j0], &opt.bias_v[j0], &bias_grad[j0], n, c, FEATURE_BIAS_CLIP);
+    std::fill_n(&bias_grad[j0], n, 0.0f);
+    for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
+        const size_t o = size_t(half) * H + j0;
+        adam_update(&net.output_weights[o], &opt.output_m[o], &opt.output_v[o], &output_grad[o], n, c,
+                    OUTPUT_WEIGHT_CLIP);
+        std::fill_n(&output_grad[o], n, 0.0f);
+    }
+    if (thread == 0)
+        for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
+            adam_scalar(net.output_biases[b], opt.output_bias_m[b], opt.output_bias_v[b], output_bias_grad[b], c,
+                        OUTPUT_BIAS_CLIP);
+            output_bias_grad[b] = 0.0f;
+        }
+}
+
+void Trainer::step(float learning_rate) {
+    ++opt.steps;
+    // Each thread steps and refreshes only its own slice (thread 0 also
+    // the output biases), so no synchronisation is needed in between.
+    pool.run([&](int t) {
+        step_slice(t, learning_rate);
+        refresh_slice(t);
+    });
+}
+
+double Trainer::train_batch(const PackedPosition* data, const uint32_t* indices, int count, float learning_rate) {
+    const double loss = accumulate(data, indices, count);
+    step(learning_rate);
+    return loss;
+}
+
+double Trainer::mean_loss(const std::vector<PackedPosition>& positions) {
+    if (positions.empty()) return 0.0;
+    double total = 0;
+    const int batch = 16384;
+    std::vector<uint32_t> indices(batch);
+    for (size_t begin = 0; begin < positions.size(); begin += batch) {
+        const int count = int(std::min<size_t>(batch, positions.size() - begin));
+        for (int i = 0; i < count; ++i) indices[i] = uint32_t(begin + i);
+        samples.resize(count);
+        pool.run([&](int t) {
+            const int threads = settings.threads;
+            for (int i = count * t / threads; i < count * (t + 1) / threads; ++i)
+                samples[i] = make_sample(positions[indices[i]], settings);
+            sync.arrive_and_wait();
+            for (int begin2 = 0, chunk = 0; begin2 < count; begin2 += settings.chunk_size, ++chunk) {
+                const int n = std::min(settings.chunk_size, count - begin2);
+                forward_chunk(t, begin2, n, chunk & 1);
+                sync.arrive_and_wait();
+                if (t != 0) continue;
+                for (int i = 0; i < n; ++i) {
+                    const Sample& s = samples[begin2 + i];
+                    double y = output_bias_used[s.output_bucket];
+                    for (int b = 0; b < BLOCKS; ++b)
+                        y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
+                    total += sample_loss(y, s.target, settings, nullptr);
+                }
+            }
+        });
+    }
+    return total / positions.size();
+}
+
+float Trainer::predict(const PackedPosition& p) {
+    samples.assign(1, make_sample(p, settings));
+    float y = 0;
+    pool.run([&](int t) {
+        forward_chunk(t, 0, 1, 0);
+        sync.arrive_and_wait();
+        if (t != 0) return;
+        double sum = output_bias_used[samples[0].output_bucket];
+        for (int b = 0; b < BLOCKS; ++b) sum += partials[size_t(b) * settings.chunk_size];
+        y = float(sum);
+    });
+    return y;
+}
+
+// ---------------------------------------------------------------- helpers
+
+void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed) {
+    uint64_t state = seed;
+    auto next = [&state] {
+        state += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
+    for (size_t i = indices.size(); i > 1; --i) {
+        const size_t j = size_t((unsigned __int128)next() * i >> 64);
+        std::swap(indices[i - 1], indices[j]);
+    }
+}
+
+namespace {
+
+constexpr char CHECKPOINT_MAGIC[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '1'};
+
+bool write_array(std::FILE* f, const FloatBuffer& a) {
+    const uint64_t n = a.size();
+    return std::fwrite(&n, sizeof n, 1, f) == 1 && std::fwrite(a.data(), sizeof(float), n, f) == n;
+}
+
+bool read_array(std::FILE* f, FloatBuffer& a) {
+    uint64_t n = 0;
+    return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() && std::fread(a.data(), sizeof(float), n, f) == n;
+}
+
+template <typename Visit>
+bool for_each_array(FloatNetwork& net, OptimiserState* opt, Visit visit) {
+    bool ok = visit(net.bucket_weights) && visit(net.factor_weights) && visit(net.feature_biases) &&
+              visit(net.output_weights) && visit(net.output_biases);
+    if (ok && opt)
+        ok = visit(opt->bucket_m) && visit(opt->bucket_v) && visit(opt->factor_m) && visit(opt->factor_v) &&
+             visit(opt->bias_m) && visit(opt->bias_v) && visit(opt->output_m) && visit(opt->output_v) &&
+             visit(opt->output_bias_m) && visit(opt->output_bias_v);
+    return ok;
+}
+
+}  // namespace
+
+bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch) {
+    const std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const int32_t e = epoch;
+    const uint64_t steps = opt.steps;
+    bool ok = std::fwrite(CHECKPOINT_MAGIC, 8, 1, f) == 1 && std::fwrite(&e, sizeof e, 1, f) == 1 &&
+              std::fwrite(&steps, sizeof steps, 1, f) == 1;
+    ok = ok && for_each_array(const_cast<FloatNetwork&>(net), const_cast<OptimiserState*>(&opt),
+                              [f](FloatBuffer& a) { return write_array(f, a); });
+    ok = std::fclose(f) == 0 && ok;
+    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char magic[8];
+    int32_t e = 0;
+    uint64_t steps = 0;
+    bool ok = std::fread(magic, 8, 1, f) == 1 && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0 &&
+              std::fread(&e, sizeof e, 1, f) == 1 && std::fread(&steps, sizeof steps, 1, f) == 1;
+    ok = ok && for_each_array(net, opt, [f](FloatBuffer& a) { return read_array(f, a); });
+    std::fclose(f);
+    if (ok && opt) opt->steps = steps;
+    if (ok && epoch) *epoch = e;
+    return ok;
+}
+
+}  // namespace trainer

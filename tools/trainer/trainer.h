@@ -1,0 +1,159 @@
+// The training step: forward and backward passes over batches of positions
+// and the Adam update, spread over threads by hidden neuron.
+//
+// Each thread owns a fixed slice of the 1024 hidden neurons (in blocks of
+// 128) for the whole run: it computes that slice of every accumulator, and
+// accumulates and applies that slice of every gradient, so no two threads
+// ever write the same memory and no gradient has to be reduced. The only
+// exchange is the output sum of each position, whose per-block partial sums
+// the threads publish once per chunk of positions. Sums are always formed
+// block by block in the same order, so results do not depend on the number
+// of threads.
+//
+// The first layer is sparse: a position switches on at most 32 rows per
+// perspective, and only those rows are read and get gradient. During a
+// batch the rows read are the effective rows (bucket row + factoriser row),
+// rebuilt after every step, so the factoriser costs nothing per position.
+//
+// Quantisation-aware: the passes read copies of the weights rounded to the
+// values the export will produce (multiples of 1/QA, 1/QB, 1/(QA*QB)), and
+// the gradient goes unchanged to the float weights behind them. The network
+// trained is then exactly the one the engine runs, up to its truncating
+// divisions.
+#pragma once
+
+#include <barrier>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/trainer/float_network.h"
+
+namespace trainer {
+
+struct TrainSettings {
+    int threads = 2;             // 1, 2, 4 or 8
+    int chunk_size = 64;         // positions between two exchanges of output sums
+    bool factoriser_only = false;  // train the 768 shared rows only (bucket rows stay zero)
+    float result_weight = 0.3f;  // target = (1 - w) * sigmoid(score / scale) + w * result
+    float score_scale = 400.0f;  // centipawns per unit of the sigmoid's argument
+    float loss_power = 2.0f;     // loss = |sigmoid(output) - target| ^ power
+    float beta1 = 0.9f, beta2 = 0.999f, epsilon = 1e-8f;
+    bool quantise = true;        // passes see the exported (rounded) weights
+};
+
+// Adam moments for every parameter array of the network.
+struct OptimiserState {
+    FloatBuffer bucket_m, bucket_v, factor_m, factor_v, bias_m, bias_v, output_m, output_v, output_bias_m,
+        output_bias_v;
+    uint64_t steps = 0;
+
+    OptimiserState();
+};
+
+// One position ready for the passes: its active rows and its target.
+struct Sample {
+    uint16_t rows[2][MAX_ACTIVE];  // side to move, other side
+    uint8_t count;
+    uint8_t output_bucket;
+    float target;
+};
+
+Sample make_sample(const PackedPosition& p, const TrainSettings& s);
+// Loss of one prediction (network output y) against its target; with a
+// non-null `derivative` also d(loss)/dy.
+double sample_loss(double y, float target, const TrainSettings& s, double* derivative);
+
+// Runs a job on a fixed set of threads (the caller is thread 0).
+class ThreadPool {
+public:
+    explicit ThreadPool(int threads);
+    ~ThreadPool();
+    int size() const { return thread_count; }
+    void run(const std::function<void(int)>& job);
+
+private:
+    void worker(int index);
+
+    int thread_count;
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void(int)>* current = nullptr;
+    uint64_t generation = 0;
+    int running = 0;
+    bool quitting = false;
+};
+
+class Trainer {
+public:
+    Trainer(FloatNetwork& net, OptimiserState& optimiser, const TrainSettings& settings);
+
+    // Forward and backward over `count` positions (data[indices[i]]); adds
+    // the gradient of the mean loss to the gradient buffers and returns the
+    // summed loss. Requires count >= 1.
+    double accumulate(const PackedPosition* data, const uint32_t* indices, int count);
+    // One Adam step with the accumulated gradients, which are then cleared.
+    void step(float learning_rate);
+    // Both, as one batch.
+    double train_batch(const PackedPosition* data, const uint32_t* indices, int count, float learning_rate);
+
+    // Mean loss over positions, forward only.
+    double mean_loss(const std::vector<PackedPosition>& positions);
+    // The network output y of one position through the training path.
+    float predict(const PackedPosition& p);
+
+    // Call after changing the network's weights from outside.
+    void refresh_used_weights();
+
+    // Gradient buffers (for tests): first-layer rows as used by the passes
+    // (factoriser rows in factoriser-only mode, bucket rows otherwise),
+    // biases, output weights and output biases.
+    const FloatBuffer& row_gradients() const { return row_grad; }
+    const FloatBuffer& bias_gradients() const { return bias_grad; }
+    const FloatBuffer& output_gradients() const { return output_grad; }
+    const FloatBuffer& output_bias_gradients() const { return output_bias_grad; }
+
+private:
+    void forward_chunk(int thread, int begin, int count, int parity);
+    void backward_chunk(int thread, int begin, int count, const float* dy);
+    void step_slice(int thread, float learning_rate);
+    void refresh_slice(int thread);
+    int slice_begin(int thread) const { return thread * (H / settings.threads); }
+    int slice_size() const { return H / settings.threads; }
+
+    FloatNetwork& net;
+    OptimiserState& opt;
+    TrainSettings settings;
+    ThreadPool pool;
+    std::barrier<> sync;
+
+    // The weights the passes read, rebuilt from the network after every
+    // step: first-layer rows (bucket + factoriser, or the factoriser alone),
+    // biases, output weights and output biases; rounded when quantising.
+    FloatBuffer effective, biases_used, output_used, output_bias_used;
+    FloatBuffer row_grad, bias_grad, output_grad, output_bias_grad;
+
+    std::vector<Sample> samples;
+    // Per-thread activations of the current chunk: [thread][position][side][slice].
+    std::vector<FloatBuffer> activations;
+    // Output-sum partials per 128-neuron block: [parity][block][position].
+    std::vector<float> partials;
+    double loss_sum = 0;
+};
+
+// Fisher-Yates with a portable generator: the order of every epoch is a
+// function of the seed and the epoch alone.
+void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed);
+
+// Checkpoints: the float network, the optimiser state and the number of
+// completed epochs.
+bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch);
+bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch);
+
+}  // namespace trainer
