@@ -66,9 +66,10 @@ SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtim
         if (time != 0) {
             // The floor of 100 ms and a large increment can both plan past
             // the own clock. Never plan more than what is left, less a reserve
-            // for the latency of the process and the GUI (half the clock when
-            // very little is left, otherwise 50 ms).
-            const int64_t reserve = std::clamp<int64_t>(time / 2, 0, 50);
+            // for starting the threads, the scheduler of a busy machine and
+            // the GUI's own latency: 50 ms, or three quarters of the clock
+            // when less than about 67 ms is left.
+            const int64_t reserve = std::clamp<int64_t>(time * 3 / 4, 0, 50);
             budget = std::min(budget, std::max<int64_t>(1, time - reserve));
         }
         budget = std::min<int64_t>(budget, std::numeric_limits<int32_t>::max());

@@ -221,7 +221,7 @@ TEST(GoCommand, ShortClockIsAnsweredInTime) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
-    EXPECT_LT(seconds, 1.0);  // the budget is 20 ms; loose for a busy machine
+    EXPECT_LT(seconds, 1.0);  // the budget is 10 ms; loose for a busy machine
 }
 
 TEST(GoCommand, MateAndStalemateReports) {

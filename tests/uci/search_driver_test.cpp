@@ -35,7 +35,8 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
         {127, 0, 0, 300000, 0, 0, 0, black, {10000, 127}},
         // Never more than the own clock less a reserve: the floor of 100 ms
         // and an increment larger than the time left would overstep it.
-        {0, 0, 40, 40, 0, 0, 0, white, {20, 127}},
+        {0, 0, 40, 40, 0, 0, 0, white, {10, 127}},
+        {0, 0, 100, 100, 0, 0, 0, black, {50, 127}},
         {0, 0, 500, 500, 2000, 2000, 0, white, {450, 127}},
         {0, 0, 1, 1, 0, 0, 0, white, {1, 127}},
         {0, 0, 150, 0, 0, 0, 0, white, {100, 127}},
