@@ -40,6 +40,12 @@ void unmake_null_move() {
     position.side_to_move ^= 1;
 }
 
+bool null_move_material() {
+    const int non_pawns =
+        popcount(position.occupied) - popcount(position.pieces[white_pawn] | position.pieces[black_pawn]);
+    return non_pawns > 2;  // the two kings count
+}
+
 namespace {
 
 // A quiet move for the history tables: target empty, no promotion, not en
@@ -197,9 +203,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
             // high, so will a real move. Needs a piece besides the kings and
             // pawns (zugzwang), and never two null moves in a row.
             if (entry[-1].cont_index != 0xFFFF && depth > 2) {
-                const int non_pawns = popcount(position.occupied) -
-                                      popcount(position.pieces[white_pawn] | position.pieces[black_pawn]);
-                if (non_pawns > 2 && eval >= beta) {
+                if (eval >= beta && null_move_material()) {
                     const int r = null_move_reduction(depth, eval, beta, improving);
                     entry->cont_index = 0xFFFF;
                     BoardState null_state;

@@ -59,6 +59,9 @@ void clear_search_tables();
 struct BoardState;
 void make_null_move(BoardState& fresh);
 void unmake_null_move();
+// The null move's zugzwang guard: some piece besides kings and pawns is on
+// the board (either colour).
+bool null_move_material();
 
 // Fills the repetition-detection (cuckoo) tables; needs the hashing keys and
 // the attack tables.

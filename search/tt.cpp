@@ -9,24 +9,26 @@
 // (the start-up sequence allocates before the first command is read).
 #include "search/tt.h"
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
 constexpr uint32_t ENTRIES_PER_MIB = (1u << 20) / sizeof(TTEntry);  // 65,536
-constexpr std::align_val_t TABLE_ALIGNMENT{64};  // four slots per cache line
 
 // The fallback block: exactly one MiB, zero like every static.
 alignas(64) TTEntry fallback_table[ENTRIES_PER_MIB];
 
+// calloc hands out 16-byte aligned, zeroed memory; a large block comes
+// straight from fresh zero pages, so a new table costs no zeroing pass.
+static_assert(alignof(std::max_align_t) >= 16);
 TTEntry* allocate_block(uint32_t mib) {
-    size_t bytes = size_t(mib) << 20;
-    return static_cast<TTEntry*>(::operator new(bytes, TABLE_ALIGNMENT, std::nothrow));
+    return static_cast<TTEntry*>(std::calloc(size_t(mib) << 20, 1));
 }
 
 void release_block(TTEntry* block) {
-    if (block != fallback_table) ::operator delete(block, TABLE_ALIGNMENT);
+    if (block != fallback_table) std::free(block);
 }
 
 void use_block(TTEntry* block, uint32_t mib) {
@@ -52,7 +54,7 @@ bool tt_allocate() {
     for (uint32_t mib = wanted; mib >= 1; mib /= 2) {
         if (TTEntry* block = allocate_block(mib)) {
             use_block(block, mib);
-            tt_clear();
+            tt_generation = 4;
             return mib == wanted;
         }
     }
@@ -81,7 +83,7 @@ void tt_resize(int64_t mib) {
     if (!block) return;
     release_block(transposition_table);
     use_block(block, uint32_t(mib));
-    tt_clear();
+    tt_generation = 4;
 }
 
 void tt_new_search_generation() { tt_generation = uint8_t(tt_generation + 4); }

@@ -1,0 +1,206 @@
+// The principal variation search: mates, stalemate, draw rules, table
+// cutoffs, the null-move state and reproducible node counts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+#include "core/zobrist.h"
+#include "search_helpers.h"
+
+namespace {
+
+using search_test::find_move;
+using search_test::pv_texts;
+
+struct PvSearchTest : testing::Test {
+    void SetUp() override {
+        search_test::fresh_search_state();
+        init_search_stack(stack);
+    }
+    // Searches one child of the current position at ply 1 with the given
+    // window; returns the child's score and the nodes it took.
+    std::pair<int, uint32_t> search_child(const std::string& move, int alpha, int beta, int depth) {
+        const Move m = find_move(move);
+        EXPECT_NE(m, 0) << move;
+        BoardState state;
+        make_move(m, state);
+        push_accumulator(m);
+        PvLine pv;
+        node_count = 0;
+        const int score = pv_search(alpha, beta, depth, pv, false, &stack[ROOT_ENTRY + 1]);
+        const uint32_t nodes = node_count;
+        pop_accumulator();
+        unmake_move(m);
+        return {score, nodes};
+    }
+
+    SearchStackEntry stack[SEARCH_STACK_SIZE];
+};
+
+TEST_F(PvSearchTest, FindsMatesWithExactScores) {
+    struct Row {
+        const char* fen;
+        int depth;
+        int score;
+        const char* first;
+    };
+    const Row rows[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 31998, "a1a8"},  // back-rank mate in 1
+        {"6k1/8/6K1/8/8/8/8/5R2 w - - 0 1", 6, 31996, nullptr},    // Rf7 Kh8 Rf8#
+        {"kr6/p7/8/8/8/8/8/1R4QK w - - 0 1", 6, 31996, "g1g2"},    // Qg2+ Rb7 Qxb7#
+    };
+    for (const Row& r : rows) {
+        search_test::fresh_search_state();
+        search_test::set_position(r.fen);
+        const SearchResult result = search_fixed_depth(r.depth);
+        EXPECT_EQ(result.score, r.score) << r.fen;
+        EXPECT_EQ(result.depth, r.depth) << r.fen;
+        ASSERT_GT(result.pv.length, 0) << r.fen;
+        if (r.first) {
+            EXPECT_EQ(search_test::move_text(result.pv.moves[0]), r.first) << r.fen;
+        }
+    }
+}
+
+TEST_F(PvSearchTest, RootWithoutLegalMoves) {
+    const std::pair<const char*, int> rows[] = {
+        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 0},            // stalemate
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -31999},   // checkmated
+    };
+    for (auto [fen, expected] : rows) {
+        search_test::set_position(fen);
+        const SearchResult result = search_fixed_depth(4);
+        EXPECT_EQ(result.score, expected) << fen;
+        EXPECT_EQ(result.pv.length, 0) << fen;
+    }
+}
+
+TEST_F(PvSearchTest, FiftyMoveRuleBeatsCheckmate) {
+    // After Ra8# the clock reads 100: a draw, not a mate.
+    search_test::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80");
+    EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, 0);
+    EXPECT_EQ(search_fixed_depth(3).score, 0);
+    // One ply earlier the clock reads 99 after the mate: still a mate.
+    search_test::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 98 80");
+    EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, -31998);
+    EXPECT_EQ(search_fixed_depth(3).score, 31998);
+}
+
+TEST_F(PvSearchTest, ThirdOccurrenceIsADrawSecondIsNot) {
+    // Window above 0: the upcoming-repetition test stays out of the way.
+    search_test::set_position("startpos");
+    search_test::play("g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1");
+    auto [score, nodes] = search_child("f6g8", 10, 20, 3);  // start position, third time
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(nodes, 1u);
+
+    search_test::set_position("startpos");
+    search_test::play("g1f3 g8f6 f3g1");
+    std::tie(score, nodes) = search_child("f6g8", 10, 20, 3);  // second time: searched
+    EXPECT_GT(nodes, 1u);
+}
+
+TEST_F(PvSearchTest, UpcomingRepetitionLetsTheNodeClaimADraw) {
+    search_test::set_position("startpos");
+    search_test::play("g1f3 g8f6 f3g1");
+    // Black to move can return to a position inside the tree (ply 5 > 3).
+    PvLine pv;
+    node_count = 0;
+    EXPECT_EQ(pv_search(-50, -10, 3, pv, false, &stack[ROOT_ENTRY + 5]), 0);
+    EXPECT_EQ(node_count, 1u);
+    // At the root nothing of this applies.
+    node_count = 0;
+    pv_search(-50, -10, 1, pv, false, &stack[ROOT_ENTRY]);
+    EXPECT_GT(node_count, 1u);
+}
+
+TEST_F(PvSearchTest, ExactTableEntryEndsOnlyNonPvNodes) {
+    search_test::set_position("startpos");
+    const uint64_t key = position.state->key;
+    tt_store(tt_slot(key), key, 123, 2, 0, find_move("e2e4"), 10, bound_exact);
+    PvLine pv;
+    node_count = 0;
+    EXPECT_EQ(pv_search(0, 1, 5, pv, true, &stack[ROOT_ENTRY + 2]), 123);
+    EXPECT_EQ(node_count, 1u);
+    node_count = 0;
+    pv_search(-100, 200, 2, pv, false, &stack[ROOT_ENTRY + 2]);
+    EXPECT_GT(node_count, 1u);
+}
+
+TEST_F(PvSearchTest, NodeCountsAreReproducible) {
+    const char* fens[] = {"startpos", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+    for (const char* fen : fens) {
+        SearchResult runs[2];
+        for (SearchResult& run : runs) {
+            search_test::fresh_search_state();
+            search_test::set_position(fen);
+            run = search_fixed_depth(7);
+        }
+        EXPECT_EQ(runs[0].nodes, runs[1].nodes) << fen;
+        EXPECT_EQ(runs[0].score, runs[1].score) << fen;
+        EXPECT_EQ(pv_texts(runs[0].pv), pv_texts(runs[1].pv)) << fen;
+        EXPECT_GT(runs[0].nodes, 0u);
+    }
+}
+
+TEST_F(PvSearchTest, SearchLeavesThePositionAndAccumulatorsUntouched) {
+    search_test::set_position("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    const Position before = position;
+    const BoardState state_before = *position.state;
+    const int count_before = accumulator_count;
+    const SearchResult result = search_fixed_depth(6);
+    EXPECT_EQ(search_test::move_text(result.pv.moves[0]), "h5f7");  // scholar's mate
+    EXPECT_EQ(result.score, 31998);
+    EXPECT_EQ(std::memcmp(&before, &position, sizeof(Position)), 0);
+    EXPECT_EQ(position.state->key, state_before.key);
+    EXPECT_EQ(accumulator_count, count_before);
+}
+
+TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
+    search_test::set_position("startpos");
+    const SearchResult full = search_fixed_depth(6);
+    search_test::fresh_search_state();
+    node_limit = full.nodes / 2;
+    const SearchResult limited = search_fixed_depth(6);
+    node_limit = 0;
+    EXPECT_LT(limited.depth, 6);
+    EXPECT_GE(limited.depth, 1);
+    EXPECT_LE(limited.nodes, full.nodes / 2 + 10000);
+    EXPECT_GT(limited.pv.length, 0);
+    EXPECT_TRUE(stop_requested());
+}
+
+TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
+    search_test::set_position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 3");
+    BoardState* root = position.state;
+    ASSERT_EQ(root->ep_square, 44);
+    const uint64_t key = root->key;
+    BoardState fresh;
+    make_null_move(fresh);
+    EXPECT_EQ(position.state, &fresh);
+    EXPECT_EQ(position.side_to_move, white);
+    EXPECT_EQ(fresh.previous, root);
+    EXPECT_EQ(fresh.ep_square, 255);
+    EXPECT_EQ(fresh.ep_key, 0u);
+    EXPECT_EQ(fresh.key, key ^ zobrist_side ^ root->ep_key);
+    EXPECT_EQ(fresh.side_key, root->side_key ^ zobrist_side);
+    EXPECT_EQ(fresh.plies_from_null, 0);
+    EXPECT_EQ(fresh.repetitions, 1);
+    EXPECT_EQ(fresh.halfmove_clock, root->halfmove_clock);
+    EXPECT_EQ(fresh.castling_rights, root->castling_rights);
+    unmake_null_move();
+    EXPECT_EQ(position.state, root);
+    EXPECT_EQ(position.side_to_move, black);
+
+    // Pins are recomputed for the new side to move: the knight on c3 is
+    // pinned by the bishop on b4 once White is to move.
+    search_test::set_position("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
+    EXPECT_EQ(position.state->pinned, 0u);
+    make_null_move(fresh);
+    EXPECT_EQ(fresh.pinned, square_bb(42));
+    unmake_null_move();
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Quiescence search: stand pat, table use and stores, the delta test.
+#include <gtest/gtest.h>
+
+#include "nnue/evaluate.h"
+#include "search_helpers.h"
+
+namespace {
+
+struct QuiescenceTest : testing::Test {
+    void SetUp() override {
+        search_test::fresh_search_state();
+        init_search_stack(stack);
+    }
+    // The node's stand-pat score as quiescence computes it.
+    static int stand_pat() { return int16_t(corrected_eval(int16_t(evaluate()))); }
+    TTEntry* slot() const { return tt_slot(position.state->key); }
+
+    SearchStackEntry stack[SEARCH_STACK_SIZE];
+    SearchStackEntry* root = &stack[ROOT_ENTRY];
+};
+
+TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
+    search_test::set_position("startpos");
+    const int sp = stand_pat();
+    EXPECT_EQ(quiescence(-1000, 1000, root), sp);
+    const TTEntry* s = slot();
+    EXPECT_EQ(s->key, position.state->key);
+    EXPECT_EQ(s->score, sp);
+    EXPECT_EQ(s->eval, int16_t(evaluate()));
+    EXPECT_EQ(s->depth, 0);
+    EXPECT_EQ(s->move, 0);
+    EXPECT_EQ(s->gen_bound & 3, bound_upper);
+}
+
+TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
+    search_test::set_position("startpos");
+    const int sp = stand_pat();
+    const Move g1f3 = search_test::find_move("g1f3");
+    tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate()), g1f3, 5, bound_lower);
+    EXPECT_EQ(quiescence(sp - 100, sp + 100, root), sp + 50);
+    EXPECT_EQ(slot()->move, g1f3);
+    EXPECT_EQ(slot()->depth, 0);
+    EXPECT_EQ(slot()->gen_bound & 3, bound_upper);
+}
+
+TEST_F(QuiescenceTest, TableCutoffsByBound) {
+    search_test::set_position("startpos");
+    const uint64_t key = position.state->key;
+    tt_store(slot(), key, 77, 0, 0, 0, 0, bound_exact);
+    EXPECT_EQ(quiescence(-5, 5, root), 77);  // exact: at any depth and window
+    tt_store(slot(), key, 300, 0, 0, 0, 0, bound_lower);
+    EXPECT_EQ(quiescence(-5, 5, root), 300);
+    tt_store(slot(), key, -300, 0, 0, 0, 0, bound_upper);
+    EXPECT_EQ(quiescence(-5, 5, root), -300);
+}
+
+TEST_F(QuiescenceTest, StandPatAtOrAboveBetaStoresNothing) {
+    search_test::set_position("startpos");
+    const int sp = stand_pat();
+    EXPECT_EQ(quiescence(sp - 10, sp, root), sp);
+    EXPECT_EQ(slot()->key, 0u);
+}
+
+TEST_F(QuiescenceTest, CheckmatedSideGetsItsStandPat) {
+    search_test::set_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    const int sp = stand_pat();
+    EXPECT_EQ(quiescence(-infinite_score, infinite_score, root), sp);
+}
+
+TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
+    struct Row {
+        const char* what;
+        const char* fen;
+        int victim_value;  // 0: en passant
+        int margin;        // alpha = stand pat + victim + 150 + margin
+        bool searched;
+    };
+    const Row rows[] = {
+        {"pawn, one short", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 126, 1, false},
+        {"pawn, exactly alpha", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 126, 0, true},
+        {"knight, one short", "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", 781, 1, false},
+        {"knight, reaches", "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", 781, -400, true},
+        {"en passant counts nothing", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, 1, false},
+        {"en passant, exactly alpha", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, 0, true},
+    };
+    for (const Row& r : rows) {
+        search_test::set_position(r.fen);
+        tt_clear();
+        const int alpha = stand_pat() + r.victim_value + 150 + r.margin;
+        node_count = 0;
+        quiescence(alpha, alpha + 1, root);
+        EXPECT_EQ(node_count > 1, r.searched) << r.what;
+    }
+}
+
+TEST_F(QuiescenceTest, CutoffRewardsTheCaptureHistory) {
+    // Taking the free queen fails high.
+    search_test::set_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    const int sp = stand_pat();
+    EXPECT_GE(quiescence(sp + 10, sp + 11, root), sp + 11);
+    EXPECT_EQ(capture_history[white][pawn][queen][27], 100);
+    EXPECT_EQ(slot()->gen_bound & 3, bound_lower);
+    EXPECT_EQ(slot()->move, search_test::find_move("e4d5"));
+}
+
+}  // namespace
