@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,7 @@ commands:
             --max-positions N     load at most N positions
             --factoriser-only     train only the 768 shared rows (bucket rows stay zero)
             --threads N           1, 2, 4 or 8 (2)
+            --chunk N             positions per exchange between threads (256)
             --seed N              initial weights and shuffling (1)
             --resume FILE         continue a run from its checkpoint (same settings)
             --init FILE           start from a checkpoint's weights, fresh optimiser
@@ -107,6 +109,7 @@ bool parse_options(Args& a, Options& o) {
         else if (key == "--dedup") o.load.dedup = true;
         else if (key == "--factoriser-only") o.train.factoriser_only = true;
         else if (key == "--threads") o.threads = std::stoi(value());
+        else if (key == "--chunk") o.train.chunk_size = std::stoi(value());
         else if (key == "--seed") o.seed = std::stoull(value());
         else if (key == "--resume") o.resume = value();
         else if (key == "--init") o.init = value();
@@ -423,6 +426,7 @@ int run_bench(Options& o) {
     auto batch_at = [&](int b) { return order.data() + (size_t(b) * o.batch) % (order.size() - o.batch + 1); };
     trainer.train_batch(positions.data(), batch_at(0), o.batch, 0.001f);  // warm-up: page in the weights
     double accumulate_seconds = 0, step_seconds = 0;
+    const std::clock_t cpu_start = std::clock();
     for (int b = 1; b <= o.batches; ++b) {
         const auto t0 = std::chrono::steady_clock::now();
         trainer.accumulate(positions.data(), batch_at(b), o.batch);
@@ -432,6 +436,7 @@ int run_bench(Options& o) {
         accumulate_seconds += std::chrono::duration<double>(t1 - t0).count();
         step_seconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     const double positions_done = double(o.batch) * o.batches;
     std::printf("%s, %d threads, batch %d, %d batches, %s positions\n",
                 o.train.factoriser_only ? "factoriser only (768 rows)" : "full network (7680 + 768 rows)",
@@ -439,6 +444,9 @@ int run_bench(Options& o) {
     std::printf("forward+backward %.0f positions/s, optimiser step %.1f ms per batch\n",
                 positions_done / accumulate_seconds, 1000 * step_seconds / o.batches);
     std::printf("training speed: %.0f positions/s\n", positions_done / (accumulate_seconds + step_seconds));
+    // On a shared machine the wall-clock rate depends on the other load; the
+    // rate per CPU second does much less.
+    std::printf("per CPU second: %.0f positions (all threads together)\n", positions_done / cpu_seconds);
     return 0;
 }
 

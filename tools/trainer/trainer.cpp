@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -157,6 +158,7 @@ Trainer::Trainer(FloatNetwork& network, OptimiserState& optimiser, const TrainSe
     output_used.assign(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f);
     output_bias_used.assign(OUTPUT_BUCKET_COUNT, 0.0f);
     row_grad.assign(rows * H, 0.0f);
+    touched.assign(rows, 0);
     bias_grad.assign(H, 0.0f);
     output_grad.assign(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f);
     output_bias_grad.assign(OUTPUT_BUCKET_COUNT, 0.0f);
@@ -167,31 +169,34 @@ Trainer::Trainer(FloatNetwork& network, OptimiserState& optimiser, const TrainSe
 }
 
 void Trainer::refresh_used_weights() {
-    pool.run([this](int t) { refresh_slice(t); });
+    pool.run([this](int t) { refresh_slice(t, true); });
 }
 
-// Rebuilds this thread's slice of every weight copy the passes read.
-void Trainer::refresh_slice(int thread) {
+// Rebuilds this thread's slice of one first-layer row as the passes read it.
+void Trainer::refresh_row(int row, int j0, int n) {
+    const size_t o = size_t(row) * H + j0;
+    float* e = &effective[o];
+    if (settings.factoriser_only) {
+        std::copy_n(&net.factor_weights[o], n, e);
+    } else {
+        const float* w = &net.bucket_weights[o];
+        const float* f = &net.factor_weights[size_t(row % FEATURES_PER_BUCKET) * H + j0];
+        for (int j = 0; j < n; ++j) e[j] = std::clamp(w[j] + f[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP);
+    }
+    if (settings.quantise) round_to_grid(e, e, n, QA);
+}
+
+// Rebuilds this thread's slice of the weight copies the passes read (the
+// first-layer rows only when `rows` is set; the step refreshes the rows it
+// changes itself).
+void Trainer::refresh_slice(int thread, bool rows) {
     const int j0 = slice_begin(thread), n = slice_size();
+    if (rows)
+        for (int r = 0; r < int(touched.size()); ++r) refresh_row(r, j0, n);
     auto finish = [&](float* used, const float* source, int count, float scale) {
         if (settings.quantise) round_to_grid(used, source, count, scale);
-        else if (used != source) std::copy_n(source, count, used);
+        else std::copy_n(source, count, used);
     };
-    if (settings.factoriser_only) {
-        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
-            const size_t o = size_t(f) * H + j0;
-            finish(&effective[o], &net.factor_weights[o], n, QA);
-        }
-    } else {
-        for (int r = 0; r < BUCKET_ROWS; ++r) {
-            const size_t o = size_t(r) * H + j0;
-            const float* w = &net.bucket_weights[o];
-            const float* f = &net.factor_weights[size_t(r % FEATURES_PER_BUCKET) * H + j0];
-            float* e = &effective[o];
-            for (int j = 0; j < n; ++j) e[j] = std::clamp(w[j] + f[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP);
-            finish(e, e, n, QA);
-        }
-    }
     finish(&biases_used[j0], &net.feature_biases[j0], n, QA);
     for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
         const size_t o = size_t(half) * H + j0;
@@ -203,36 +208,42 @@ void Trainer::refresh_slice(int thread) {
                                                     : net.output_biases[b];
 }
 
+// The loops run block by block over the thread's slice, and within a block
+// over all positions of the chunk: the block's part of every row (512 bytes)
+// is then reused by the whole chunk while it is still in the core's cache,
+// instead of streaming whole 4 KiB rows for every position.
 void Trainer::forward_chunk(int thread, int begin, int count, int parity) {
     const int j0 = slice_begin(thread), size = slice_size();
     const float* weights = effective.data();
     const float* bias = biases_used.data();
     float* act = activations[thread].data();
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    for (int i = 0; i < count; ++i) {
-        const Sample& s = samples[begin + i];
-        float block_sum[BLOCKS] = {};
-        for (int side = 0; side < 2; ++side) {
-            const float* out = &output_used[(size_t(s.output_bucket) * 2 + side) * H];
-            float* a_out = act + (size_t(i) * 2 + side) * size - j0;
-            for (int j = j0; j < j0 + size; j += TILE) {
-                __m256 acc[8];
-                for (int k = 0; k < 8; ++k) acc[k] = _mm256_load_ps(bias + j + k * LANES);
-                for (int r = 0; r < s.count; ++r) {
-                    const float* row = weights + size_t(s.rows[side][r]) * H + j;
-                    for (int k = 0; k < 8; ++k) acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
+    for (int block_start = j0; block_start < j0 + size; block_start += BLOCK) {
+        float* partial = &partials[(size_t(parity) * BLOCKS + block_start / BLOCK) * settings.chunk_size];
+        for (int i = 0; i < count; ++i) {
+            const Sample& s = samples[sample_order[begin + i]];
+            float block_sum = 0;
+            for (int side = 0; side < 2; ++side) {
+                const float* out = &output_used[(size_t(s.output_bucket) * 2 + side) * H];
+                float* a_out = act + (size_t(i) * 2 + side) * size - j0;
+                for (int j = block_start; j < block_start + BLOCK; j += TILE) {
+                    __m256 acc[8];
+                    for (int k = 0; k < 8; ++k) acc[k] = _mm256_load_ps(bias + j + k * LANES);
+                    for (int r = 0; r < s.count; ++r) {
+                        const float* row = weights + size_t(s.rows[side][r]) * H + j;
+                        for (int k = 0; k < 8; ++k) acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
+                    }
+                    __m256 sum = zero;
+                    for (int k = 0; k < 8; ++k) {
+                        const __m256 a = _mm256_min_ps(_mm256_max_ps(acc[k], zero), one);
+                        _mm256_store_ps(a_out + j + k * LANES, a);
+                        sum = _mm256_fmadd_ps(_mm256_mul_ps(a, a), _mm256_load_ps(out + j + k * LANES), sum);
+                    }
+                    block_sum += horizontal_sum(sum);
                 }
-                __m256 sum = zero;
-                for (int k = 0; k < 8; ++k) {
-                    const __m256 a = _mm256_min_ps(_mm256_max_ps(acc[k], zero), one);
-                    _mm256_store_ps(a_out + j + k * LANES, a);
-                    sum = _mm256_fmadd_ps(_mm256_mul_ps(a, a), _mm256_load_ps(out + j + k * LANES), sum);
-                }
-                block_sum[j / BLOCK] += horizontal_sum(sum);
             }
+            partial[i] = block_sum;
         }
-        for (int b = j0 / BLOCK; b < (j0 + size) / BLOCK; ++b)
-            partials[(size_t(parity) * BLOCKS + b) * settings.chunk_size + i] = block_sum[b];
     }
 }
 
@@ -241,36 +252,57 @@ void Trainer::backward_chunk(int thread, int begin, int count, const float* dy) 
     float* grad = row_grad.data();
     const float* act = activations[thread].data();
     const __m256 one = _mm256_set1_ps(1.0f);
-    for (int i = 0; i < count; ++i) {
-        const Sample& s = samples[begin + i];
-        if (dy[i] == 0.0f) continue;
-        const __m256 d = _mm256_set1_ps(dy[i]), d2 = _mm256_set1_ps(2.0f * dy[i]);
-        for (int side = 0; side < 2; ++side) {
-            const size_t out_offset = (size_t(s.output_bucket) * 2 + side) * H;
-            const float* out = &output_used[out_offset];
-            float* out_grad = &output_grad[out_offset];
-            const float* a_in = act + (size_t(i) * 2 + side) * size - j0;
-            for (int j = j0; j < j0 + size; j += TILE) {
-                __m256 g[8];
-                for (int k = 0; k < 8; ++k) {
-                    const int n = j + k * LANES;
-                    const __m256 a = _mm256_load_ps(a_in + n);
-                    _mm256_store_ps(out_grad + n,
-                                    _mm256_fmadd_ps(d, _mm256_mul_ps(a, a), _mm256_load_ps(out_grad + n)));
-                    // d(a^2)/d(acc) = 2a inside the clamp, 0 where it saturates at 1
-                    // (at 0 the factor a is already 0).
-                    const __m256 inside = _mm256_cmp_ps(a, one, _CMP_LT_OQ);
-                    g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)), inside);
-                    _mm256_store_ps(&bias_grad[n], _mm256_add_ps(_mm256_load_ps(&bias_grad[n]), g[k]));
-                }
-                for (int r = 0; r < s.count; ++r) {
-                    float* row = grad + size_t(s.rows[side][r]) * H + j;
-                    for (int k = 0; k < 8; ++k)
-                        _mm256_store_ps(row + k * LANES, _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
+    for (int block_start = j0; block_start < j0 + size; block_start += BLOCK) {
+        for (int i = 0; i < count; ++i) {
+            const Sample& s = samples[sample_order[begin + i]];
+            if (dy[i] == 0.0f) continue;
+            const __m256 d = _mm256_set1_ps(dy[i]), d2 = _mm256_set1_ps(2.0f * dy[i]);
+            for (int side = 0; side < 2; ++side) {
+                const size_t out_offset = (size_t(s.output_bucket) * 2 + side) * H;
+                const float* out = &output_used[out_offset];
+                float* out_grad = &output_grad[out_offset];
+                const float* a_in = act + (size_t(i) * 2 + side) * size - j0;
+                for (int j = block_start; j < block_start + BLOCK; j += TILE) {
+                    __m256 g[8];
+                    for (int k = 0; k < 8; ++k) {
+                        const int n = j + k * LANES;
+                        const __m256 a = _mm256_load_ps(a_in + n);
+                        _mm256_store_ps(out_grad + n,
+                                        _mm256_fmadd_ps(d, _mm256_mul_ps(a, a), _mm256_load_ps(out_grad + n)));
+                        // d(a^2)/d(acc) = 2a inside the clamp, 0 where it saturates
+                        // at 1 (at 0 the factor a is already 0).
+                        const __m256 inside = _mm256_cmp_ps(a, one, _CMP_LT_OQ);
+                        g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)), inside);
+                        _mm256_store_ps(&bias_grad[n], _mm256_add_ps(_mm256_load_ps(&bias_grad[n]), g[k]));
+                    }
+                    for (int r = 0; r < s.count; ++r) {
+                        float* row = grad + size_t(s.rows[side][r]) * H + j;
+                        for (int k = 0; k < 8; ++k)
+                            _mm256_store_ps(row + k * LANES, _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
+                    }
                 }
             }
         }
     }
+}
+
+void Trainer::order_samples(int count, bool by_buckets) {
+    sample_order.resize(count);
+    if (!by_buckets) {
+        for (int i = 0; i < count; ++i) sample_order[i] = i;
+        return;
+    }
+    // Counting sort by the pair of king buckets (side to move, other side):
+    // neighbours then share most of their rows, which stay in cache.
+    constexpr int KEYS = KING_BUCKET_COUNT * KING_BUCKET_COUNT;
+    auto key = [this](int i) {
+        return samples[i].rows[0][0] / FEATURES_PER_BUCKET * KING_BUCKET_COUNT +
+               samples[i].rows[1][0] / FEATURES_PER_BUCKET;
+    };
+    int start[KEYS + 1] = {};
+    for (int i = 0; i < count; ++i) ++start[key(i) + 1];
+    for (int k = 0; k < KEYS; ++k) start[k + 1] += start[k];
+    for (int i = 0; i < count; ++i) sample_order[start[key(i)]++] = i;
 }
 
 double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, int count) {
@@ -279,8 +311,14 @@ double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, 
     const float scale = 1.0f / count;  // gradient of the mean loss
     pool.run([&](int t) {
         const int threads = settings.threads;
-        for (int i = count * t / threads; i < count * (t + 1) / threads; ++i)
+        for (int i = count * t / threads; i < count * (t + 1) / threads; ++i) {
             samples[i] = make_sample(data[indices[i]], settings);
+            for (int side = 0; side < 2; ++side)
+                for (int r = 0; r < samples[i].count; ++r)
+                    std::atomic_ref<uint8_t>(touched[samples[i].rows[side][r]]).store(1, std::memory_order_relaxed);
+        }
+        sync.arrive_and_wait();
+        if (t == 0) order_samples(count, !settings.factoriser_only);
         sync.arrive_and_wait();
         std::vector<float> dy(settings.chunk_size);
         for (int begin = 0, chunk = 0; begin < count; begin += settings.chunk_size, ++chunk) {
@@ -290,7 +328,7 @@ double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, 
             // Every thread derives the same output gradients from the
             // published partials; thread 0 also keeps the books.
             for (int i = 0; i < n; ++i) {
-                const Sample& s = samples[begin + i];
+                const Sample& s = samples[sample_order[begin + i]];
                 double y = output_bias_used[s.output_bucket];
                 for (int b = 0; b < BLOCKS; ++b) y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
                 double derivative;
@@ -316,20 +354,28 @@ void Trainer::step_slice(int thread, float learning_rate) {
     const int j0 = slice_begin(thread), n = slice_size();
     constexpr float UNBOUNDED = 1e30f;
 
+    // Rows without gradient in this batch are left as they are (their
+    // moments are not decayed either): a rare king bucket then costs nothing.
     if (settings.factoriser_only) {
         for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            if (!touched[f]) continue;
             const size_t o = size_t(f) * H + j0;
             adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, c,
                         FEATURE_WEIGHT_CLIP);
             std::fill_n(&row_grad[o], n, 0.0f);
+            refresh_row(f, j0, n);
         }
     } else {
         FloatBuffer factor_grad(n);
         for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            bool any = false;
+            for (int b = 0; b < KING_BUCKET_COUNT; ++b) any |= touched[b * FEATURES_PER_BUCKET + f];
+            if (!any) continue;
             // The factoriser's gradient is the sum of its rows' gradients in
             // every bucket.
             std::fill(factor_grad.begin(), factor_grad.end(), 0.0f);
             for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+                if (!touched[b * FEATURES_PER_BUCKET + f]) continue;
                 const float* g = &row_grad[(size_t(b) * FEATURES_PER_BUCKET + f) * H + j0];
                 for (int j = 0; j < n; ++j) factor_grad[j] += g[j];
             }
@@ -337,14 +383,18 @@ void Trainer::step_slice(int thread, float learning_rate) {
             float* factor = &net.factor_weights[fo];
             adam_update(factor, &opt.factor_m[fo], &opt.factor_v[fo], factor_grad.data(), n, c, UNBOUNDED);
             for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
-                const size_t o = (size_t(b) * FEATURES_PER_BUCKET + f) * H + j0;
-                float* w = &net.bucket_weights[o];
-                adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, c, UNBOUNDED);
-                // The exported row is bucket + factoriser: clip that sum by
-                // taking the excess back out of the bucket row.
-                for (int j = 0; j < n; ++j)
-                    w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) - factor[j];
-                std::fill_n(&row_grad[o], n, 0.0f);
+                const int row = b * FEATURES_PER_BUCKET + f;
+                if (touched[row]) {
+                    const size_t o = size_t(row) * H + j0;
+                    float* w = &net.bucket_weights[o];
+                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, c, UNBOUNDED);
+                    // The exported row is bucket + factoriser: clip that sum by
+                    // taking the excess back out of the bucket row.
+                    for (int j = 0; j < n; ++j)
+                        w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) - factor[j];
+                    std::fill_n(&row_grad[o], n, 0.0f);
+                }
+                refresh_row(row, j0, n);  // the factoriser moved under every bucket
             }
         }
     }
@@ -370,8 +420,9 @@ void Trainer::step(float learning_rate) {
     // the output biases), so no synchronisation is needed in between.
     pool.run([&](int t) {
         step_slice(t, learning_rate);
-        refresh_slice(t);
+        refresh_slice(t, false);
     });
+    std::fill(touched.begin(), touched.end(), 0);
 }
 
 double Trainer::train_batch(const PackedPosition* data, const uint32_t* indices, int count, float learning_rate) {
@@ -393,6 +444,7 @@ double Trainer::mean_loss(const std::vector<PackedPosition>& positions) {
             const int threads = settings.threads;
             for (int i = count * t / threads; i < count * (t + 1) / threads; ++i)
                 samples[i] = make_sample(positions[indices[i]], settings);
+            if (t == 0) order_samples(count, false);
             sync.arrive_and_wait();
             for (int begin2 = 0, chunk = 0; begin2 < count; begin2 += settings.chunk_size, ++chunk) {
                 const int n = std::min(settings.chunk_size, count - begin2);
@@ -400,7 +452,7 @@ double Trainer::mean_loss(const std::vector<PackedPosition>& positions) {
                 sync.arrive_and_wait();
                 if (t != 0) continue;
                 for (int i = 0; i < n; ++i) {
-                    const Sample& s = samples[begin2 + i];
+                    const Sample& s = samples[sample_order[begin2 + i]];
                     double y = output_bias_used[s.output_bucket];
                     for (int b = 0; b < BLOCKS; ++b)
                         y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
@@ -414,6 +466,7 @@ double Trainer::mean_loss(const std::vector<PackedPosition>& positions) {
 
 float Trainer::predict(const PackedPosition& p) {
     samples.assign(1, make_sample(p, settings));
+    order_samples(1, false);
     float y = 0;
     pool.run([&](int t) {
         forward_chunk(t, 0, 1, 0);

@@ -38,7 +38,7 @@ namespace trainer {
 
 struct TrainSettings {
     int threads = 2;             // 1, 2, 4 or 8
-    int chunk_size = 64;         // positions between two exchanges of output sums
+    int chunk_size = 256;        // positions between two exchanges of output sums
     bool factoriser_only = false;  // train the 768 shared rows only (bucket rows stay zero)
     float result_weight = 0.3f;  // target = (1 - w) * sigmoid(score / scale) + w * result
     float score_scale = 400.0f;  // centipawns per unit of the sigmoid's argument
@@ -123,7 +123,9 @@ private:
     void forward_chunk(int thread, int begin, int count, int parity);
     void backward_chunk(int thread, int begin, int count, const float* dy);
     void step_slice(int thread, float learning_rate);
-    void refresh_slice(int thread);
+    void refresh_slice(int thread, bool rows);
+    void refresh_row(int row, int j0, int n);
+    void order_samples(int count, bool by_buckets);
     int slice_begin(int thread) const { return thread * (H / settings.threads); }
     int slice_size() const { return H / settings.threads; }
 
@@ -140,6 +142,9 @@ private:
     FloatBuffer row_grad, bias_grad, output_grad, output_bias_grad;
 
     std::vector<Sample> samples;
+    std::vector<int> sample_order;  // the order in which the passes take the samples
+    // Rows that got gradient since the last step; only these are stepped.
+    std::vector<uint8_t> touched;
     // Per-thread activations of the current chunk: [thread][position][side][slice].
     std::vector<FloatBuffer> activations;
     // Output-sum partials per 128-neuron block: [parity][block][position].
