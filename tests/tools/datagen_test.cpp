@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include "core/movegen.h"
+#include "core/position.h"
+#include "search/tt.h"
+#include "tools/datafile/replay.h"
+#include "tools/datagen/selfplay.h"
+
+using namespace datagen;
+using datafile::GameRecord;
+
+namespace {
+
+class SelfPlay : public testing::Test {
+protected:
+    static void SetUpTestSuite() { initialise_selfplay(4); }
+
+    // Small, quick games.
+    static SelfPlaySettings quick() {
+        SelfPlaySettings s;
+        s.nodes = 400;
+        s.max_plies = 60;
+        s.balance_nodes = 300;
+        return s;
+    }
+};
+
+const std::vector<std::string> OPENINGS = {
+    "r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4",
+    "rnbqkb1r/pppp1ppp/5n2/4p3/2P5/2N5/PP1PPPPP/R1BQKBNR w KQkq - 2 3",
+    "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+};
+
+std::string temp_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("quillfen_datagen_" + std::to_string(::getpid()) + "_" + name))
+        .string();
+}
+
+}  // namespace
+
+TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
+    std::mt19937_64 first(7), second(7);
+    for (int g = 0; g < 3; ++g) {
+        const GameRecord a = play_game(OPENINGS, quick(), first);
+        const GameRecord b = play_game(OPENINGS, quick(), second);
+        ASSERT_EQ(a, b) << "game " << g;
+        ASSERT_FALSE(a.moves.empty());
+
+        int flagged = 0;
+        std::string error;
+        ASSERT_TRUE(replay_game(a, [&](int, const datafile::MoveEntry& e) {
+            const bool expected = position.state->checkers == 0 && !is_capture(e.move) && !is_promotion(e.move) &&
+                                  std::abs(e.score) <= mate_bound;
+            EXPECT_EQ(e.train, expected);
+            flagged += e.train;
+        }, true, &error)) << error;
+        EXPECT_GT(flagged, 0);
+        // The last stored move leads to the end the record names.
+        if (a.termination == datafile::end_checkmate) {
+            MoveList legal;
+            EXPECT_EQ(generate_legal(legal).count(), 0);
+            EXPECT_NE(position.state->checkers, 0u);
+        }
+    }
+}
+
+TEST_F(SelfPlay, GameEndsAreRecognised) {
+    SelfPlaySettings s = quick();
+    s.random_plies = 0;
+    s.balance_limit = 0;
+    const struct {
+        const char* start;
+        uint8_t result, termination;
+        size_t max_moves;
+    } cases[] = {
+        // White mates at once (Qh7-b7 or Qa7... the search finds one).
+        {"k7/7Q/1K6/8/8/8/8/8 w - - 0 1", datafile::white_wins, datafile::end_checkmate, 1},
+        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", datafile::draw, datafile::end_insufficient_material, 0},
+        {"8/8/8/3k4/8/8/3KN3/8 b - - 0 1", datafile::draw, datafile::end_insufficient_material, 0},
+        // The 100th reversible ply is reached after one move.
+        {"8/8/3k4/8/8/3K4/8/7R w - - 99 1", datafile::draw, datafile::end_fifty_moves, 1},
+    };
+    for (const auto& c : cases) {
+        std::mt19937_64 rng(1);
+        const GameRecord game = play_game({c.start}, s, rng);
+        EXPECT_EQ(game.result, c.result) << c.start;
+        EXPECT_EQ(game.termination, c.termination) << c.start;
+        EXPECT_LE(game.moves.size(), c.max_moves) << c.start;
+    }
+
+    // A queen up: the win is adjudicated after win_plies decisive scores.
+    s.win_plies = 4;
+    s.win_score = 600;
+    std::mt19937_64 rng(1);
+    const GameRecord won = play_game({"4k3/8/8/8/8/8/8/3QK3 b - - 0 1"}, s, rng);
+    EXPECT_EQ(won.result, datafile::white_wins);
+    EXPECT_TRUE(won.termination == datafile::end_adjudicated_win || won.termination == datafile::end_checkmate);
+    if (won.termination == datafile::end_adjudicated_win) {
+        EXPECT_EQ(won.moves.size(), 4u);
+    }
+
+    // Dead-level scores late in the game: a draw by adjudication.
+    s.draw_plies = 4;
+    s.draw_score = 50;
+    s.draw_from_ply = 6;
+    const GameRecord drawn = play_game({"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"}, s, rng);
+    EXPECT_EQ(drawn.result, datafile::draw);
+    EXPECT_EQ(drawn.termination, datafile::end_adjudicated_draw);
+    EXPECT_GE(drawn.moves.size(), 6u);
+}
+
+TEST_F(SelfPlay, InsufficientMaterial) {
+    const struct {
+        const char* fen;
+        bool insufficient;
+    } cases[] = {
+        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},
+        {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
+        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},
+        {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
+        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false},
+        {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(set_from_fen(c.fen), 0);
+        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
+    }
+}
+
+TEST(DatagenProgram, WorkersWriteTheSameFileEveryTime) {
+    const std::string openings = temp_path("openings.epd"), a = temp_path("a.qfg"), b = temp_path("b.qfg");
+    {
+        std::ofstream out(openings);
+        for (const std::string& line : OPENINGS) out << line << "\n";
+    }
+    const std::string command = std::string(QUILLFEN_DATAGEN) + " --games 5 --workers 2 --nodes 300 --max-plies 30" +
+                                " --balance-nodes 0 --balance 0 --hash 2 --seed 3 --openings " + openings + " --out ";
+    ASSERT_EQ(std::system((command + a + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((command + b + " 2>/dev/null").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(a + ".part0"));
+
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    const std::string bytes_a((std::istreambuf_iterator<char>(fa)), {}), bytes_b((std::istreambuf_iterator<char>(fb)), {});
+    EXPECT_EQ(bytes_a, bytes_b);
+
+    datafile::GameReader reader;
+    ASSERT_TRUE(reader.open(a));
+    GameRecord game;
+    int games = 0;
+    while (reader.next(game)) ++games;
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_EQ(games, 5);
+    for (const std::string& f : {openings, a, b}) std::filesystem::remove(f);
+}

@@ -1,0 +1,318 @@
+// datagen: self-play training data. The engine's state is global, so the
+// games run in one worker process per core; the launcher starts the
+// workers (this same program), shows their combined progress and joins
+// their files. See tools/datagen/README.md.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/datafile/game_format.h"
+#include "tools/datagen/selfplay.h"
+
+using namespace datagen;
+
+namespace {
+
+const char* HELP = R"(usage: datagen --games N --out FILE [options]
+
+Plays N self-play games with the compiled-in network and writes them to
+FILE (the *.qfg game format of tools/datafile). The same --seed, --games and
+--workers (and the same engine build) give the same file, byte for byte.
+
+options:
+  --games N          games to play (required)
+  --out FILE         output file (required; replaced if it exists)
+  --seed N           random seed (1)
+  --workers N        worker processes, one per core (the number of cores)
+  --openings FILE    opening lines, FEN/EPD (../shared/openings/noob_3moves.epd)
+  --random-plies N   random legal plies after the opening line (4)
+  --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
+  --balance-nodes N  node limit of that quick search (2000)
+  --nodes N          node limit per move (5000; 0: none)
+  --depth N          depth limit per move (64)
+  --hash MIB         transposition table per worker (16)
+  --win-score CP     adjudicate a win when |score| >= CP ... (1000)
+  --win-plies N      ... for N plies in a row (8; 0: never)
+  --draw-score CP    adjudicate a draw when |score| <= CP ... (10)
+  --draw-plies N     ... for N plies in a row (12; 0: never) ...
+  --draw-from-ply N  ... once the game has N plies (80)
+  --max-plies N      stop a game after N plies as a draw (600)
+)";
+
+struct Options {
+    uint64_t games = 0, seed = 1;
+    int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::string out, openings = "../shared/openings/noob_3moves.epd";
+    uint32_t hash = 16;
+    SelfPlaySettings play;
+    // Worker mode (set by the launcher): index of this worker.
+    int worker = -1;
+};
+
+bool parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_on) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (key == "--help" || key == "-h") {
+            std::fputs(HELP, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value (see --help)\n", key.c_str());
+            return false;
+        }
+        const std::string value = argv[++i];
+        try {
+            if (key == "--games") o.games = std::stoull(value);
+            else if (key == "--out") o.out = value;
+            else if (key == "--seed") o.seed = std::stoull(value);
+            else if (key == "--workers") o.workers = std::max(1, std::stoi(value));
+            else if (key == "--openings") o.openings = value;
+            else if (key == "--random-plies") o.play.random_plies = std::stoi(value);
+            else if (key == "--balance") o.play.balance_limit = std::stoi(value);
+            else if (key == "--balance-nodes") o.play.balance_nodes = uint32_t(std::stoul(value));
+            else if (key == "--nodes") o.play.nodes = uint32_t(std::stoul(value));
+            else if (key == "--depth") o.play.depth = std::clamp(std::stoi(value), 1, 127);
+            else if (key == "--hash") o.hash = uint32_t(std::stoul(value));
+            else if (key == "--win-score") o.play.win_score = std::stoi(value);
+            else if (key == "--win-plies") o.play.win_plies = std::stoi(value);
+            else if (key == "--draw-score") o.play.draw_score = std::stoi(value);
+            else if (key == "--draw-plies") o.play.draw_plies = std::stoi(value);
+            else if (key == "--draw-from-ply") o.play.draw_from_ply = std::stoi(value);
+            else if (key == "--max-plies") o.play.max_plies = std::stoi(value);
+            else if (key == "--worker") o.worker = std::stoi(value);
+            else {
+                std::fprintf(stderr, "unknown option %s (see --help)\n", key.c_str());
+                return false;
+            }
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "bad value for %s: %s\n", key.c_str(), value.c_str());
+            return false;
+        }
+        if (key != "--workers" && key != "--worker" && key != "--out") {
+            passed_on.push_back(key);
+            passed_on.push_back(value);
+        }
+    }
+    return true;
+}
+
+// Worker k of n: its own seed and its share of the games.
+uint64_t worker_seed(uint64_t seed, int k) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ULL + uint64_t(k) + 1;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+uint64_t worker_games(uint64_t games, int k, int n) { return games / n + (uint64_t(k) < games % n ? 1 : 0); }
+std::string part_path(const std::string& out, int k) { return out + ".part" + std::to_string(k); }
+
+struct Totals {
+    uint64_t games = 0, moves = 0, train = 0, nodes = 0;
+};
+
+class ProgressLine {
+public:
+    explicit ProgressLine(uint64_t total) : total_games(total), start(std::chrono::steady_clock::now()) {}
+    void show(const Totals& t, bool last = false) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && now - shown < std::chrono::seconds(2)) return;
+        shown = now;
+        const double s = std::max(1e-9, std::chrono::duration<double>(now - start).count());
+        const double left = t.games ? s * double(total_games - t.games) / t.games : 0.0;
+        std::fprintf(stderr,
+                     "\rgames %" PRIu64 "/%" PRIu64 "  positions %" PRIu64 " (training %" PRIu64
+                     ")  %.0f positions/s  %.0f nodes/s  ETA %.0fs   ",
+                     t.games, total_games, t.moves, t.train, t.moves / s, t.nodes / s, left);
+        if (last) std::fprintf(stderr, "\n");
+    }
+
+private:
+    uint64_t total_games;
+    std::chrono::steady_clock::time_point start, shown{};
+};
+
+// Plays this worker's games into `path`. In worker mode a progress line per
+// game goes to stdout for the launcher; otherwise progress goes to stderr.
+int run_worker(const Options& o, int k, int n, const std::string& path, bool report_to_launcher) {
+    const std::vector<std::string> openings = load_openings(o.openings);
+    if (openings.empty()) {
+        std::fprintf(stderr, "error: no opening lines in %s\n", o.openings.c_str());
+        return 1;
+    }
+    initialise_selfplay(o.hash);
+    datafile::GameWriter writer;
+    if (!writer.open(path)) {
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::mt19937_64 rng(worker_seed(o.seed, k));
+    const uint64_t games = worker_games(o.games, k, n);
+    Totals totals;
+    ProgressLine progress(games);
+    for (uint64_t g = 0; g < games; ++g) {
+        GameStats stats;
+        const datafile::GameRecord game = play_game(openings, o.play, rng, &stats);
+        if (!writer.write(game) || !writer.flush()) {
+            std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        ++totals.games;
+        totals.moves += game.moves.size();
+        totals.train += game.training_positions();
+        totals.nodes += stats.nodes;
+        if (report_to_launcher) {
+            std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", totals.games, totals.moves,
+                        totals.train, totals.nodes);
+            std::fflush(stdout);
+        } else {
+            progress.show(totals, g + 1 == games);
+        }
+    }
+    return writer.close() ? 0 : 1;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q(1, '\'');
+    for (char c : s) {
+        if (c == '\'') q.append("'\\''");
+        else q.push_back(c);
+    }
+    q.push_back('\'');
+    return q;
+}
+
+// Joins the workers' files, in worker order, behind one header.
+bool join_parts(const std::string& out, int n) {
+    std::FILE* target = std::fopen(out.c_str(), "wb");
+    if (!target) return false;
+    bool ok = std::fwrite(datafile::FILE_MAGIC, 8, 1, target) == 1;
+    std::vector<char> buffer(1 << 20);
+    for (int k = 0; k < n && ok; ++k) {
+        std::FILE* part = std::fopen(part_path(out, k).c_str(), "rb");
+        if (!part) return std::fclose(target), false;
+        std::fseek(part, 8, SEEK_SET);  // its own header
+        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), part)) > 0;)
+            ok = ok && std::fwrite(buffer.data(), 1, got, target) == got;
+        std::fclose(part);
+    }
+    ok = std::fclose(target) == 0 && ok;
+    if (ok)
+        for (int k = 0; k < n; ++k) std::filesystem::remove(part_path(out, k));
+    return ok;
+}
+
+int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    struct Worker {
+        std::FILE* pipe;
+        std::string pending;
+        Totals totals;
+        bool open = true;
+    };
+    std::vector<Worker> workers;
+    for (int k = 0; k < o.workers; ++k) {
+        std::vector<std::string> words = passed_on;
+        for (const std::string& w : {std::string("--workers"), std::to_string(o.workers), std::string("--worker"),
+                                     std::to_string(k), std::string("--out"), part_path(o.out, k)})
+            words.push_back(w);
+        std::string command = shell_quote(self);
+        for (const std::string& w : words) {
+            command += ' ';
+            command += shell_quote(w);
+        }
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            std::fprintf(stderr, "error: cannot start worker %d\n", k);
+            return 1;
+        }
+        workers.push_back({pipe, "", {}, true});
+    }
+    std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.workers, o.games,
+                 o.seed, o.play.nodes);
+    ProgressLine progress(o.games);
+    for (;;) {
+        std::vector<pollfd> fds;
+        for (const Worker& w : workers)
+            if (w.open) fds.push_back({fileno(w.pipe), POLLIN, 0});
+        if (fds.empty()) break;
+        ::poll(fds.data(), fds.size(), 1000);
+        for (Worker& w : workers) {
+            if (!w.open) continue;
+            pollfd p{fileno(w.pipe), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fileno(w.pipe), buffer, sizeof buffer);
+            if (got <= 0) {
+                w.open = false;
+                continue;
+            }
+            w.pending.append(buffer, size_t(got));
+            for (size_t end; (end = w.pending.find('\n')) != std::string::npos; w.pending.erase(0, end + 1))
+                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64, &w.totals.games,
+                            &w.totals.moves, &w.totals.train, &w.totals.nodes);
+        }
+        Totals all;
+        for (const Worker& w : workers) {
+            all.games += w.totals.games, all.moves += w.totals.moves;
+            all.train += w.totals.train, all.nodes += w.totals.nodes;
+        }
+        progress.show(all, fds.empty());
+    }
+    bool failed = false;
+    Totals all;
+    for (int k = 0; k < o.workers; ++k) {
+        const int status = ::pclose(workers[k].pipe);
+        if (status != 0) {
+            std::fprintf(stderr, "\nerror: worker %d failed (status %d); its file is %s\n", k, status,
+                         part_path(o.out, k).c_str());
+            failed = true;
+        }
+        all.games += workers[k].totals.games, all.moves += workers[k].totals.moves;
+        all.train += workers[k].totals.train, all.nodes += workers[k].totals.nodes;
+    }
+    progress.show(all, true);
+    if (failed) return 1;
+    if (!join_parts(o.out, o.workers)) {
+        std::fprintf(stderr, "error: cannot join the worker files into %s\n", o.out.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "wrote %s: %" PRIu64 " games, %" PRIu64 " positions, %" PRIu64 " for training\n",
+                 o.out.c_str(), all.games, all.moves, all.train);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> passed_on;
+    if (!parse(argc, argv, o, passed_on)) return 2;
+    if (o.games == 0 || o.out.empty()) {
+        std::fputs(HELP, stderr);
+        return 2;
+    }
+    try {
+        if (o.worker >= 0) return run_worker(o, o.worker, o.workers, o.out, true);
+        if (o.workers == 1) {
+            // One worker: play here, with the seed of worker 0 of 1, so the
+            // file is the same as a launched single worker would write.
+            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.games,
+                         o.seed, o.play.nodes);
+            return run_worker(o, 0, 1, o.out, false);
+        }
+        return run_launcher(o, passed_on);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
