@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -225,8 +226,9 @@ int run_merge(const Options& o, const std::vector<std::string>& files) {
         std::fprintf(stderr, "merge needs -o OUT\n");
         return 2;
     }
+    std::error_code ec;
     for (const std::string& f : files)
-        if (f == o.output) {
+        if (std::filesystem::equivalent(f, o.output, ec)) {
             std::fprintf(stderr, "error: the output %s is also an input\n", f.c_str());
             return 2;
         }

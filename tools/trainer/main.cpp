@@ -53,8 +53,11 @@ commands:
           Writes the parameter block of a checkpoint.
   eval    --net FILE [--fen FEN]... [--fens FILE] [--data PATH... --count N] [--engine BIN]
           Evaluates positions (white's view, centipawns). FILE is a checkpoint
-          (float and quantised evaluation) or a parameter block (quantised
-          only). --data takes the first N validation positions of the games.
+          or a parameter block. Columns: "quantised" (the engine's integer
+          formula on the exported block), "float" (the float pass on the
+          exported weights: what training optimises), "unrounded" (the float
+          pass on the optimiser's weights before rounding); the last two need
+          a checkpoint. --data takes the first N validation positions of the games.
           --engine runs "position fen" + "eval" in an engine binary, which must
           have been built with this network, and prints its answers alongside.
   bench   [--threads N] [--batch N] [--batches N] [--factoriser-only] [--data PATH...]
@@ -349,8 +352,12 @@ int run_eval(Options& o) {
         const int quantised = sign * quantised_evaluate(*block, p);
         std::printf("%-72s  quantised %6d", fens[i].c_str(), quantised);
         if (is_checkpoint) {
-            const double exact = sign * EVAL_SCALE * forward(net, p);
-            std::printf("  float %8.1f", exact);
+            // "float": the float pass on the exported weights, which is what
+            // quantisation-aware training optimises; "unrounded": the same
+            // pass on the optimiser's unrounded weights behind them.
+            const double exact = sign * EVAL_SCALE * forward(net, p, true);
+            const double unrounded = sign * EVAL_SCALE * forward(net, p, false);
+            std::printf("  float %8.1f  unrounded %8.1f", exact, unrounded);
             float_error = std::max(float_error, std::abs(exact - quantised));
         }
         if (!engine.empty()) {
@@ -364,7 +371,7 @@ int run_eval(Options& o) {
         }
         std::printf("\n");
     }
-    if (is_checkpoint) std::printf("largest |float - quantised|: %.1f cp\n", float_error);
+    if (is_checkpoint) std::printf("largest |float - quantised|: %.2f cp\n", float_error);
     if (!engine.empty()) std::printf("largest |engine - quantised| over %d positions: %d cp\n", compared, worst_engine);
     return 0;
 }
@@ -453,6 +460,7 @@ int run_bench(Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep results and progress lines in order
     Args args;
     for (int i = 1; i < argc; ++i) args.words.push_back(argv[i]);
     if (!args.more() || args.words[0] == "--help" || args.words[0] == "-h" || args.words[0] == "help") {
