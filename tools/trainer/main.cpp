@@ -422,6 +422,8 @@ int run_bench(Options& o) {
         positions = std::move(data.train);
     }
     if (positions.empty()) positions = random_positions(size_t(o.batch) * std::min(o.batches, 8), o.seed);
+    // Small data sets are repeated up to one batch.
+    for (size_t i = 0; positions.size() < size_t(o.batch); ++i) positions.push_back(positions[i]);
     FloatNetwork net;
     net.initialise(o.seed);
     OptimiserState opt;
