@@ -2,6 +2,9 @@
 // keys it builds.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "core/attacks.h"
 #include "core/zobrist.h"
 #include "tests/core/core_helpers.h"
@@ -270,6 +273,100 @@ TEST(Fen, WriterRoundTrip) {
         ASSERT_EQ(set_from_fen(fen), 0);
         EXPECT_EQ(fen_of_position(), fen);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using core_test::fen_of_position;
+
+// Random texts: random placements (one king each plus random pieces, often
+// with castling and en-passant fields that do not fit) and random edits of
+// valid FENs. Whatever is accepted must be a position every later
+// operation can work on: one king per side, consistent sets, and
+// generation, counting, make and unmake agreeing with each other.
+void exercise_accepted_position(const std::string& fen, std::mt19937& rng) {
+    ASSERT_EQ(popcount(position.pieces[white_king]), 1) << fen;
+    ASSERT_EQ(popcount(position.pieces[black_king]), 1) << fen;
+    Bitboard all = 0;
+    for (int p = 0; p < 12; ++p) {
+        for (Bitboard b = position.pieces[p]; b;) ASSERT_EQ(position.board[pop_lowest(b)], p) << fen;
+        all |= position.pieces[p];
+    }
+    ASSERT_EQ(all, position.occupied) << fen;
+    ASSERT_EQ(position.occupancy[white] | position.occupancy[black], position.occupied) << fen;
+
+    static BoardState states[12];
+    std::vector<Move> played;
+    for (int ply = 0; ply < 12; ++ply) {
+        MoveList list;
+        generate_legal(list);
+        ASSERT_LE(list.count(), 256) << fen;
+        ASSERT_EQ(count_legal(), list.count()) << fen;
+        if (list.count() == 0) break;
+        const Move m = list.moves[rng() % list.count()];
+        make_move(m, states[ply]);
+        played.push_back(m);
+    }
+    while (!played.empty()) {
+        unmake_move(played.back());
+        played.pop_back();
+    }
+    EXPECT_EQ(fen_of_position(), fen) << "after unmaking";
+}
+
+TEST(Fen, RandomTextsNeverBreakTheEngine) {
+    std::mt19937 rng(31);
+    const std::string letters = "PNBRQKpnbrqk";
+    int accepted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string fen;
+        if (i % 2 == 0) {
+            Piece board[64];
+            for (Piece& p : board) p = no_piece;
+            board[rng() % 64] = white_king;
+            Square bk;
+            do bk = rng() % 64; while (board[bk] != no_piece);
+            board[bk] = black_king;
+            for (int extra = rng() % 24; extra > 0; --extra) board[rng() % 64] = Piece(rng() % 12);
+            for (int row = 0; row < 8; ++row) {
+                for (int file = 0; file < 8; ++file) {
+                    Piece p = board[row * 8 + file];
+                    fen += p == no_piece ? '1' : PIECE_LETTERS[p];
+                }
+                if (row < 7) fen += '/';
+            }
+            fen += rng() % 2 ? " w " : " b ";
+            std::string rights;
+            for (char c : std::string("KQkq"))
+                if (rng() % 2) rights += c;
+            fen += rights.empty() ? "-" : rights;
+            fen += ' ';
+            fen += rng() % 3 ? square_text(rng() % 64) : "-";
+            fen += " 0 1";
+        } else {
+            const char* bases[] = {
+                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
+                "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+            };
+            fen = bases[rng() % 3];
+            const std::string alphabet = letters + "12345678/ -wbKQkqacdeh0";
+            for (int edits = 1 + rng() % 3; edits > 0; --edits) {
+                const size_t at = rng() % fen.size();
+                switch (rng() % 3) {
+                case 0: fen[at] = alphabet[rng() % alphabet.size()]; break;
+                case 1: fen.insert(fen.begin() + at, alphabet[rng() % alphabet.size()]); break;
+                default: fen.erase(at, 1); break;
+                }
+            }
+        }
+        if (set_from_fen(fen) != 0) continue;
+        ++accepted;
+        exercise_accepted_position(fen_of_position(), rng);
+    }
+    EXPECT_GT(accepted, 300);
 }
 
 }  // namespace

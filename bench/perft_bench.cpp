@@ -1,0 +1,53 @@
+// perft_bench: move-generation speed. Runs perft on the start position at
+// depth 6 and on Kiwipete at depth 5, printing nodes, time and nodes per
+// second for each and for the total.
+//
+//   ./build/perft_bench
+//
+// The node counts are fixed (119,060,324 and 193,690,690); a different
+// count is a bug. Compare speed only between builds run in one sitting.
+#include <chrono>
+#include <cstdio>
+
+#include "core/attacks.h"
+#include "core/perft.h"
+#include "core/position.h"
+#include "core/zobrist.h"
+
+namespace {
+
+struct BenchPosition {
+    const char* name;
+    const char* fen;
+    int depth;
+};
+
+const BenchPosition POSITIONS[] = {
+    {"start", "startpos", 6},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5},
+};
+
+}  // namespace
+
+int main() {
+    init_zobrist();
+    init_between_and_line();
+
+    uint64_t total_nodes = 0;
+    double total_seconds = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        if (set_from_fen(p.fen) != 0) return 1;
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t nodes = perft(p.depth);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%-9s depth %d: %12llu nodes %8.3f s %8.1f Mnps\n", p.name, p.depth,
+                    static_cast<unsigned long long>(nodes), seconds, nodes / seconds / 1e6);
+        total_nodes += nodes;
+        total_seconds += seconds;
+    }
+    std::printf("total            : %12llu nodes %8.3f s %8.1f Mnps\n",
+                static_cast<unsigned long long>(total_nodes), total_seconds,
+                total_nodes / total_seconds / 1e6);
+    return 0;
+}
