@@ -206,4 +206,51 @@ TEST_F(MovePickerTest, SingleCheckEvasionsBlockOrStepAside) {
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{"d1d3"});
 }
 
+TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
+    // Over random games the picker's moves, once filtered by is_legal, are
+    // the legal moves of the position, each handed out once.
+    const char* starts[] = {"startpos", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"};
+    uint64_t seed = 12345;
+    auto next_random = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    int positions = 0;
+    for (const char* start : starts) {
+        for (int game = 0; game < 25; ++game) {
+            search_test::set_position(start);
+            for (int ply = 0; ply < 60; ++ply) {
+                MoveList legal;
+                generate_legal(legal);
+                if (legal.count() == 0) break;
+                std::vector<Move> expected(legal.begin(), legal.end());
+                std::sort(expected.begin(), expected.end());
+
+                // A random table move (legal or not) must not disturb the set.
+                const Move tt = expected[next_random() % expected.size()];
+                MovePicker picker;
+                picker.init(next_random() % 2 ? tt : 0, entry, false, 0);
+                std::vector<Move> got;
+                while (uint32_t picked = picker.next_move())
+                    if (is_legal(picker_move(picked))) got.push_back(picker_move(picked));
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, expected) << "position " << positions << " of " << start;
+
+                // Captures-only mode yields only capture kinds.
+                picker.init(0, entry, true, -30000);
+                while (uint32_t picked = picker.next_move())
+                    ASSERT_TRUE(is_capture_kind(picker_move(picked)));
+
+                record_move(expected[next_random() % expected.size()]);
+                ++positions;
+            }
+        }
+    }
+    EXPECT_GT(positions, 3000);
+}
+
 }  // namespace
