@@ -2,6 +2,7 @@
 // filter, the stored-move test and the legal-move count used by perft.
 #include "core/movegen.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/attacks.h"
@@ -194,6 +195,9 @@ void generate(MoveList& list) {
             *out++ = build_move(k, k - 2, queen_castle);
     }
     out = add_targets(out, k, king_attacks[k] & enemies, capture);
+    // The parser refuses material no game can reach, which keeps every
+    // list well below its 256 slots.
+    assert(out - list.moves <= 256);
     list.last = out;
 }
 
