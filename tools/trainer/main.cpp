@@ -247,8 +247,10 @@ int run_train(Options& o) {
         const double epoch_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_start).count();
         const double validation = trainer.mean_loss(data.validation);
-        std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %.6f  (%.0f positions/s)\n", epoch + 1,
-                    lr, loss / order.size(), validation, order.size() / epoch_seconds);
+        char validation_text[32] = "-";
+        if (!data.validation.empty()) std::snprintf(validation_text, sizeof validation_text, "%.6f", validation);
+        std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %s  (%.0f positions/s)\n", epoch + 1, lr,
+                    loss / order.size(), validation_text, order.size() / epoch_seconds);
         std::fflush(stdout);
         {
             std::ofstream log(o.out + "/log.txt", std::ios::app);
