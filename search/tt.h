@@ -57,11 +57,18 @@ inline void tt_store(TTEntry* slot, uint64_t key, int score, int ply, int eval, 
     slot->gen_bound = uint8_t(tt_generation + bound);
 }
 
-// Allocates and zeroes the start-up table (hash_size_mib MiB); false when the
-// memory could not be had.
+// Allocates the start-up table of hash_size_mib MiB, zeroed, generation 4.
+// When the memory cannot be had the size is halved until it can (down to a
+// static 1 MiB block); returns false when less than asked for was allocated.
+// hash_size_mib and tt_entry_count always describe the table in use.
 bool tt_allocate();
+// Gives the block back (at "quit"); the table then points at the static
+// 1 MiB block, so it is never left dangling.
 void tt_release();
 void tt_clear();
+// A new size in 1..1024 MiB, different from the current one, gets a new
+// zeroed table (generation 4); anything else changes nothing. When the new
+// block cannot be allocated the old table stays in force, contents included.
 void tt_resize(int64_t mib);
 void tt_new_search_generation();
 uint32_t tt_hashfull();
