@@ -93,10 +93,15 @@ constexpr int LMR_MAX_DEPTH = 128;
 constexpr int LMR_MAX_MOVES = 64;
 
 constexpr auto LMR_TABLE = [] {
+    // Each logarithm once: evaluating the series for every cell exceeds
+    // clang's default budget for constant evaluation.
+    static_assert(LMR_MAX_MOVES <= LMR_MAX_DEPTH);
+    std::array<double, LMR_MAX_DEPTH> log{};
+    for (int i = 1; i < LMR_MAX_DEPTH; ++i) log[i] = lmr_detail::log_of(i);
     std::array<std::array<uint8_t, LMR_MAX_MOVES>, LMR_MAX_DEPTH> t{};
     for (int d = 1; d < LMR_MAX_DEPTH; ++d)
         for (int m = 1; m < LMR_MAX_MOVES; ++m) {
-            double v = 0.5 + lmr_detail::log_of(d) * lmr_detail::log_of(m) / 3.5;
+            double v = 0.5 + log[d] * log[m] / 3.5;
             t[d][m] = uint8_t(int(v));  // v > 0: truncation is floor
         }
     return t;
