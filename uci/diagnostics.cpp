@@ -79,7 +79,7 @@ void print_eval() {
 }
 
 void perft_divide(int depth) {
-    if (depth < 1) return;
+    if (depth < 1 || depth > MAX_PERFT_DEPTH) return;
     const auto start = std::chrono::steady_clock::now();
 
     MoveList root_moves;
