@@ -1,0 +1,141 @@
+// Stress on the search control through the binary: a thousand rapid cycles of
+// every command that starts, stops or waits for a search or changes what it
+// works on, "quit" and the end of input at every stage of a search, and
+// "stop" when no search runs. Nothing here may hang, lose a "bestmove" or
+// answer "isready" before the search it follows has printed its move.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/uci/uci_dialogue.h"
+
+namespace {
+
+const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The commands of cycle i: an option or a new game, a position, a search
+// of some kind, "stop" and "isready".
+std::string make_cycle(int i) {
+    static const char* const positions[] = {
+        "position startpos",
+        "position startpos moves e2e4 e7e5 g1f3 b8c6",
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",  // checkmated: "bestmove 0000"
+        "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4",
+    };
+    static const char* const goes[] = {
+        "go depth 2", "go movetime 1", "go infinite", "go wtime 30 btime 30", "go depth 1",
+        "go", "go nodes 100", "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 1",
+    };
+    static const char* const options[] = {
+        "setoption name Hash value 1", "setoption name Hash value 2", "setoption name Clear Hash",
+        "ucinewgame", "stop",
+    };
+    std::string commands = std::string(options[(i / 5) % 5]) + "\n";
+    commands += std::string(positions[i % 5]) + "\n";
+    commands += std::string(goes[i % 8]) + "\n";
+    // Searches without a limit (outside the mated position, where even 127
+    // iterations end at once): the lines that arrive while they run are
+    // dropped, "isready" included.
+    const bool unlimited = (i % 8 == 2 || i % 8 == 5 || i % 8 == 6) && i % 5 != 3;
+    if (unlimited && i % 3 == 0) commands += "isready\nposition startpos moves a2a3\nucinewgame\nd\n";
+    commands += "stop\n";
+    if (i % 7 == 0) commands += "stop\n";  // a second one finds no search
+    commands += "isready\n";
+    return commands;
+}
+
+TEST(Stress, ThousandRapidSearchCycles) {
+    constexpr int CYCLES = 1000, BATCH = 25;
+    EngineProcess engine;
+    skip_banner(engine);
+    // Several cycles in flight at once, read back batch by batch so that
+    // neither side's pipe fills up.
+    for (int first = 0; first < CYCLES; first += BATCH) {
+        std::string burst;
+        for (int i = first; i < first + BATCH; ++i) burst += make_cycle(i);
+        engine.send(burst);
+        for (int i = first; i < first + BATCH; ++i) {
+            const std::vector<std::string> lines = engine.read_until("readyok", 60);
+            ASSERT_EQ(lines.back(), "readyok") << "cycle " << i << " hung";
+            int bestmoves = 0;
+            for (const std::string& line : lines) {
+                EXPECT_NE(line.rfind("FEN", 0), 0u) << "cycle " << i << ": d ran during a search";
+                if (line.rfind("bestmove ", 0) != 0) continue;
+                ++bestmoves;
+                if (i % 5 == 3) EXPECT_EQ(line, "bestmove 0000") << "cycle " << i;
+                else EXPECT_TRUE(is_move_text(line.substr(9))) << "cycle " << i << ": " << line;
+            }
+            // The isready of a cycle waits for its search; the one sent
+            // during the search is dropped.
+            ASSERT_EQ(bestmoves, 1) << "cycle " << i;
+            EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u) << "cycle " << i;
+        }
+    }
+    // The engine is still whole: the dropped "position" lines changed nothing.
+    EXPECT_EQ(fen_after(engine, {"position startpos"}), START_FEN);
+    engine.send_line("go depth 4");
+    EXPECT_EQ(engine.read_until("bestmove").size(), 5u);
+}
+
+TEST(Stress, StopWhenNoSearchRuns) {
+    EngineProcess engine;
+    skip_banner(engine);
+    const std::string stops = "stop\nstop\nstop\n";
+    // Before any search, after a finished one, after a stopped one.
+    engine.send(stops);
+    EXPECT_TRUE(converse(engine, {}).empty());
+    engine.send_line("go depth 1");
+    EXPECT_EQ(engine.read_until("bestmove").size(), 2u);
+    engine.send(stops);
+    EXPECT_TRUE(converse(engine, {}).empty());
+    engine.send("go infinite\nstop\n" + stops);
+    const std::vector<std::string> lines = converse(engine, {});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    // And the next search is not cut short by any of them.
+    engine.send_line("go depth 5");
+    EXPECT_EQ(engine.read_until("bestmove").size(), 6u);
+}
+
+// "quit" or the end of input at every stage of a search: before the search
+// thread has started, while it searches, right after "stop", while it is
+// finishing on its own. The process must end promptly with status 0.
+TEST(Stress, QuitAndEndOfInputAtEveryStage) {
+    const char* const endings[] = {
+        "go infinite\nquit\n",
+        "go depth 30\nquit\n",
+        "go movetime 1\nquit\n",
+        "go depth 1\nquit\n",
+        "go infinite\nstop\nquit\n",
+        "go infinite\nstop\nisready\nquit\n",
+        "go perft 3\nquit\n",
+        "position startpos moves e2e4\ngo wtime 10 btime 10\nquit\n",
+        "go infinite\n",
+        "go depth 1\n",
+        "go movetime 1\n",
+        "go infinite\nstop\n",
+        "go infinite\nisready\n",
+        "go infinite\nquit",  // no line feed at the end
+        "go infinite",
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (const char* ending : endings) {
+            EngineProcess engine;
+            skip_banner(engine);
+            if (round % 2 == 1) converse(engine, {"setoption name Hash value 1"});
+            engine.send(ending);
+            if (round >= 2 && std::string(ending).find('\n') != std::string::npos) {
+                // Mid-search: after the first iteration has been reported
+                // (a line without its line feed is only read at the end).
+                std::string line;
+                engine.read_line(line, 10);
+            }
+            engine.close_input();
+            EXPECT_EQ(engine.wait_exit(30), 0) << "round " << round << ": " << ending;
+        }
+    }
+}
+
+}  // namespace
