@@ -55,6 +55,10 @@ void print_info_line(int score, const PvLine& pv) {
 
 }  // namespace
 
+namespace {
+constexpr int64_t MOVE_OVERHEAD_MS = 30;
+}  // namespace
+
 SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
                                    int32_t winc, int32_t binc, int32_t movestogo, Color side) {
     if (movetime >= 1) return {movetime, MAX_SEARCH_DEPTH};
@@ -65,12 +69,14 @@ SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtim
         int64_t budget = std::max<int64_t>(100, inc + time / (movestogo > 0 ? movestogo : 30));
         if (time != 0) {
             // The floor of 100 ms and a large increment can both plan past
-            // the own clock. Never plan more than what is left, less a reserve
-            // for starting the threads, the scheduler of a busy machine and
-            // the GUI's own latency: 50 ms, or three quarters of the clock
-            // when less than about 67 ms is left.
-            const int64_t reserve = std::clamp<int64_t>(time * 3 / 4, 0, 50);
-            budget = std::min(budget, std::max<int64_t>(1, time - reserve));
+            // the own clock, and a floor that is spent move after move drains
+            // a short clock faster than the increment refills it. Never plan
+            // more than a quarter of what is left after a reserve for
+            // starting the threads, the scheduler of a busy machine and the
+            // GUI's own latency (30 ms, or half the clock when less than
+            // 60 ms is left).
+            const int64_t reserve = std::clamp<int64_t>(time / 2, 0, MOVE_OVERHEAD_MS);
+            budget = std::min(budget, std::max<int64_t>(1, (time - reserve) / 4));
         }
         budget = std::min<int64_t>(budget, std::numeric_limits<int32_t>::max());
         return {int32_t(budget), MAX_SEARCH_DEPTH};

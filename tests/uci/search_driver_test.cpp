@@ -33,16 +33,20 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
         {0, 0, 1000, 0, 0, 0, 0, black, {100, 127}},
         {0, 0, 2000, 0, 0, 0, 0, white, {100, 127}},
         {127, 0, 0, 300000, 0, 0, 0, black, {10000, 127}},
-        // Never more than the own clock less a reserve: the floor of 100 ms
-        // and an increment larger than the time left would overstep it.
-        {0, 0, 40, 40, 0, 0, 0, white, {10, 127}},
-        {0, 0, 100, 100, 0, 0, 0, black, {50, 127}},
-        {0, 0, 500, 500, 2000, 2000, 0, white, {450, 127}},
+        // Never more than a quarter of the own clock less a reserve: the
+        // floor of 100 ms and an increment larger than the time left would
+        // overstep it, and a floor spent on every move would drain a short
+        // clock (2 s + 20 ms lost games on time that way).
+        {0, 0, 40, 40, 0, 0, 0, white, {5, 127}},
+        {0, 0, 100, 100, 0, 0, 0, black, {17, 127}},
+        {0, 0, 500, 500, 2000, 2000, 0, white, {117, 127}},
+        {0, 0, 800, 800, 20, 20, 0, white, {100, 127}},
+        {0, 0, 300, 300, 20, 20, 0, black, {67, 127}},
         {0, 0, 1, 1, 0, 0, 0, white, {1, 127}},
-        {0, 0, 150, 0, 0, 0, 0, white, {100, 127}},
+        {0, 0, 150, 0, 0, 0, 0, white, {30, 127}},
         {0, 0, -50, 3000, 0, 0, 0, white, {1, 127}},
         // Sums beyond 32 bits do not wrap.
-        {0, 0, INT32_MAX, 0, INT32_MAX, 0, 1, white, {INT32_MAX - 50, 127}},
+        {0, 0, INT32_MAX, 0, INT32_MAX, 0, 1, white, {(INT32_MAX - 30) / 4, 127}},
     };
     for (const Case& c : cases) {
         const SearchLimits got = compute_search_limits(c.depth, c.movetime, c.wtime, c.btime,
