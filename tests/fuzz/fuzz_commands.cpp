@@ -1,0 +1,97 @@
+// Fuzz target: sequences of command lines through the command loop, as a GUI
+// would send them, searches included. The input ends like a closed standard
+// input, which ends the loop as "quit" does, so every run finishes with the
+// search stopped and its thread done.
+//
+// Three things are bounded so that one input stays quick: every search stops
+// after a small number of nodes (node_limit), "go perft" is cut to depth 2,
+// and the numbers of a "setoption" line are cut to their first digit (a
+// "Hash" of at most 9 MiB). Everything else reaches the engine unchanged.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/attacks.h"
+#include "core/zobrist.h"
+#include "nnue/accumulator.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "tests/fuzz/fuzz_checks.h"
+#include "uci/command_loop.h"
+#include "uci/go_command.h"
+
+namespace {
+
+constexpr uint32_t SEARCH_NODES = 400;
+
+// Swallows everything written to std::cout.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+NullBuffer null_buffer;
+
+// The first word as the command loop sees it.
+std::string first_word(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    normalize_command_line(line);
+    return line.substr(0, line.find(' '));
+}
+
+std::string bounded_line(const std::string& line) {
+    const std::string word = first_word(line);
+    if (word == "go") {
+        const GoParameters go = parse_go_line(line);
+        if (go.perft && go.perft_depth > 2) return "go perft 2";
+    } else if (word == "setoption") {
+        std::string cut;
+        for (size_t i = 0; i < line.size(); ++i)
+            if (!(i > 0 && std::isdigit((unsigned char)line[i]) &&
+                  std::isdigit((unsigned char)line[i - 1])))
+                cut += line[i];
+        return cut;
+    }
+    return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    init_zobrist();
+    init_between_and_line();
+    init_cuckoo();
+    hash_size_mib = 1;
+    tt_allocate();
+    node_limit = SEARCH_NODES;
+    std::cout.rdbuf(&null_buffer);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every input starts from a fresh engine: 1 MiB table, empty statistics,
+    // the start position.
+    tt_resize(1);
+    tt_clear();
+    clear_search_tables();
+    set_from_fen("startpos");
+    reset_accumulators();
+
+    std::string text;
+    std::string line;
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
+    while (std::getline(lines, line)) text += bounded_line(line) + '\n';
+    if (size > 0 && data[size - 1] != '\n' && !text.empty()) text.pop_back();
+
+    std::istringstream input(text);
+    command_loop(input);
+
+    FUZZ_CHECK(!search_is_running(), "a search still counts as running after the loop");
+    FUZZ_CHECK(!search_running.load(), "the timer has not fired after the loop");
+    FUZZ_CHECK(position.state == &game_history.back(), "the position is not the game's last");
+    check_position_consistent();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Fuzz target: the FEN parser, and on every position it accepts what the
+// engine does with a position: move generation, perft to depth 2, making and
+// taking back every move, incremental and rebuilt evaluation, and the FEN
+// written back by "d".
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/perft.h"
+#include "nnue/accumulator.h"
+#include "nnue/evaluate.h"
+#include "tests/fuzz/fuzz_checks.h"
+#include "uci/diagnostics.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    init_zobrist();
+    init_between_and_line();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A known position first, so that a rejection can be seen to change nothing.
+    set_from_fen("startpos");
+    const PositionSnapshot before = PositionSnapshot::take();
+    if (set_from_fen(std::string(reinterpret_cast<const char*>(data), size)) != 0) {
+        FUZZ_CHECK(before.same_as_now(), "a rejected FEN changed the position");
+        return 0;
+    }
+    FUZZ_CHECK(game_history.size() == 1 && position.state == &game_history.back(),
+               "an accepted FEN did not restart the game history");
+    check_position_consistent();
+
+    // What "d" prints reads back as the same position.
+    const uint64_t key = position.state->key;
+    const uint16_t clock = position.state->halfmove_clock;
+    const std::string fen = position_to_fen();
+    FUZZ_CHECK(set_from_fen(fen) == 0, "the engine's own FEN is rejected");
+    FUZZ_CHECK(position.state->key == key && position.state->halfmove_clock == clock,
+               "the engine's own FEN reads back as another position");
+
+    MoveList moves;
+    generate_legal(moves);
+    FUZZ_CHECK(count_legal() == moves.count(), "count_legal disagrees with generate_legal");
+    reset_accumulators();
+    volatile int32_t eval = evaluate();
+    (void)eval;
+
+    const PositionSnapshot root = PositionSnapshot::take();
+    uint64_t paths = 0;
+    for (Move move : moves) {
+        FUZZ_CHECK(is_pseudo_legal(move) && is_legal(move), "a generated move fails the screens");
+        BoardState fresh;
+        make_move(move, fresh);
+        check_position_consistent();
+        MoveList replies;
+        generate_legal(replies);
+        paths += uint64_t(replies.count());
+        push_accumulator(move);
+        eval = evaluate();
+        pop_accumulator();
+        unmake_move(move);
+        FUZZ_CHECK(root.same_as_now(), "make/unmake did not restore the position");
+    }
+    FUZZ_CHECK(perft(1) == uint64_t(moves.count()), "perft(1) is not the number of moves");
+    FUZZ_CHECK(perft(2) == paths, "perft(2) is not the sum over the moves");
+    FUZZ_CHECK(root.same_as_now(), "perft changed the position");
+
+    // One move's incremental evaluation against the accumulators rebuilt
+    // from scratch on the same position.
+    if (moves.count() > 0) {
+        const Move move = moves.moves[size % size_t(moves.count())];
+        BoardState fresh;
+        make_move(move, fresh);
+        push_accumulator(move);
+        const int32_t incremental = evaluate();
+        reset_accumulators();
+        FUZZ_CHECK(evaluate() == incremental, "incremental and rebuilt evaluations differ");
+        unmake_move(move);
+    }
+    return 0;
+}
