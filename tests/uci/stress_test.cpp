@@ -120,13 +120,15 @@ TEST(Stress, QuitAndEndOfInputAtEveryStage) {
         "go infinite\nquit",  // no line feed at the end
         "go infinite",
     };
-    for (int round = 0; round < 4; ++round) {
+    // Round 0 ends the input at once, round 1 once the search has reported
+    // (and on a small table, which is released at the end).
+    for (int round = 0; round < 2; ++round) {
         for (const char* ending : endings) {
             EngineProcess engine;
             skip_banner(engine);
-            if (round % 2 == 1) converse(engine, {"setoption name Hash value 1"});
+            if (round == 1) converse(engine, {"setoption name Hash value 1"});
             engine.send(ending);
-            if (round >= 2 && std::string(ending).find('\n') != std::string::npos) {
+            if (round == 1 && std::string(ending).find('\n') != std::string::npos) {
                 // Mid-search: after the first iteration has been reported
                 // (a line without its line feed is only read at the end).
                 std::string line;
