@@ -140,10 +140,11 @@ int main(int argc, char** argv) {
         evaluations += per_position;
     }
     sink = checksum;
-    std::printf("evaluate (output pass): %d evaluations of %zu positions in %.3f s: %.0f evals/s, "
-                "%.1f ns each (checksum %lld)\n",
-                evaluations, std::size(POSITIONS), elapsed, evaluations / elapsed,
-                elapsed / evaluations * 1e9, static_cast<long long>(checksum));
+    std::printf(
+        "evaluate (output pass): %d evaluations of %zu positions in %.3f s: %.0f evals/s, "
+        "%.1f ns each (checksum %lld)\n",
+        evaluations, std::size(POSITIONS), elapsed, evaluations / elapsed, elapsed / evaluations * 1e9,
+        static_cast<long long>(checksum));
 
     // Recording a move's feature changes (the cost of a move that is never evaluated).
     {

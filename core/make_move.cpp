@@ -3,14 +3,18 @@
 #include "core/make_move.h"
 
 void make_move(Move move, BoardState& fresh) {
-    if (position.side_to_move == white) make_move_as<white>(move, fresh);
-    else make_move_as<black>(move, fresh);
+    if (position.side_to_move == white)
+        make_move_as<white>(move, fresh);
+    else
+        make_move_as<black>(move, fresh);
 }
 
 void unmake_move(Move move) {
     // The mover is the side that is not to move now.
-    if (position.side_to_move == black) unmake_move_as<white>(move);
-    else unmake_move_as<black>(move);
+    if (position.side_to_move == black)
+        unmake_move_as<white>(move);
+    else
+        unmake_move_as<black>(move);
 }
 
 void relocate_piece(Square from, Square to) {

@@ -38,8 +38,7 @@ inline constexpr std::array<uint8_t, 64> CASTLING_RIGHTS_KEPT = [] {
 
 // make_move for a known side to move. Inline so that perft and the search
 // can have it expanded in their loops; make_move dispatches to it.
-template <Color Us>
-inline void make_move_as(Move move, BoardState& fresh) {
+template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
     constexpr Color Them = Us ^ 1;
     constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
     Position& pos = position;
@@ -96,8 +95,7 @@ inline void make_move_as(Move move, BoardState& fresh) {
     fresh.captured = captured;
 
     if (fresh.castling_rights) {
-        const uint8_t rights =
-            fresh.castling_rights & CASTLING_RIGHTS_KEPT[from] & CASTLING_RIGHTS_KEPT[to];
+        const uint8_t rights = fresh.castling_rights & CASTLING_RIGHTS_KEPT[from] & CASTLING_RIGHTS_KEPT[to];
         if (rights != fresh.castling_rights) {
             fresh.castling_rights = rights;
             fresh.castling_key = zobrist_castling[rights];
@@ -140,15 +138,16 @@ inline void make_move_as(Move move, BoardState& fresh) {
     const Square k = lowest_square(pos.pieces[make_piece(king, Them)]);
     const Bitboard* ours = pos.pieces + 6 * Us;
     Bitboard checkers = (ours[pawn] & pawn_attacks[Them][k]) | (ours[knight] & knight_attacks[k]);
-    Bitboard snipers =
-        ((ours[rook] | ours[queen]) & rook_attacks(k, pos.occupancy[Us])) |
-        ((ours[bishop] | ours[queen]) & bishop_attacks(k, pos.occupancy[Us]));
+    Bitboard snipers = ((ours[rook] | ours[queen]) & rook_attacks(k, pos.occupancy[Us])) |
+                       ((ours[bishop] | ours[queen]) & bishop_attacks(k, pos.occupancy[Us]));
     Bitboard pinned = 0;
     while (snipers) {
         const Square s = pop_lowest(snipers);
         const Bitboard in_between = between[s][k] & pos.occupancy[Them];
-        if (!in_between) checkers |= square_bb(s);
-        else if (!(in_between & (in_between - 1))) pinned |= in_between;
+        if (!in_between)
+            checkers |= square_bb(s);
+        else if (!(in_between & (in_between - 1)))
+            pinned |= in_between;
     }
     fresh.checkers = checkers;
     fresh.pinned = pinned;
@@ -159,8 +158,8 @@ inline void make_move_as(Move move, BoardState& fresh) {
     // Repetitions: same-side positions 4, 6, 8... plies back, within the
     // stretch since the last irreversible move, the FEN or a null move.
     fresh.repetitions = 1;
-    const int reversible = fresh.halfmove_clock < fresh.plies_from_null ? fresh.halfmove_clock
-                                                                         : fresh.plies_from_null;
+    const int reversible =
+        fresh.halfmove_clock < fresh.plies_from_null ? fresh.halfmove_clock : fresh.plies_from_null;
     if (reversible >= 4) {
         const BoardState* s = prev->previous;
         for (int distance = 4; distance <= reversible; distance += 2) {
@@ -174,8 +173,7 @@ inline void make_move_as(Move move, BoardState& fresh) {
 }
 
 // unmake_move for a known mover (the side that made the move).
-template <Color Us>
-inline void unmake_move_as(Move move) {
+template <Color Us> inline void unmake_move_as(Move move) {
     constexpr Color Them = Us ^ 1;
     constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
     Position& pos = position;

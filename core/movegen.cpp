@@ -57,31 +57,26 @@ inline Move* add_promotions(Move* out, Square from, Square to, bool is_capture_s
     return out + 4;
 }
 
-template <Color By>
-inline bool attacked_with(Square s, Bitboard occupied) {
+template <Color By> inline bool attacked_with(Square s, Bitboard occupied) {
     const Bitboard* p = position.pieces + 6 * By;
     return (p[pawn] & pawn_attacks[By ^ 1][s]) || (p[knight] & knight_attacks[s]) ||
-           (p[king] & king_attacks[s]) ||
-           ((p[bishop] | p[queen]) & bishop_attacks(s, occupied)) ||
+           (p[king] & king_attacks[s]) || ((p[bishop] | p[queen]) & bishop_attacks(s, occupied)) ||
            ((p[rook] | p[queen]) & rook_attacks(s, occupied));
 }
 
 // En passant removes two pawns from one rank and adds one on another, which
 // can expose our king to a slider even when the capturing pawn is not
 // pinned. Knights and pawns cannot be uncovered this way.
-template <Color Us>
-inline bool en_passant_is_safe(Square from, Square to, Square k) {
+template <Color Us> inline bool en_passant_is_safe(Square from, Square to, Square k) {
     constexpr Color Them = Us ^ 1;
     const Square victim = to - PawnSide<Us>::FORWARD;
-    const Bitboard occupied =
-        (position.occupied ^ square_bb(from) ^ square_bb(victim)) | square_bb(to);
+    const Bitboard occupied = (position.occupied ^ square_bb(from) ^ square_bb(victim)) | square_bb(to);
     const Bitboard* theirs = position.pieces + 6 * Them;
     return !((theirs[rook] | theirs[queen]) & rook_attacks(k, occupied)) &&
            !((theirs[bishop] | theirs[queen]) & bishop_attacks(k, occupied));
 }
 
-template <Color Us>
-inline bool is_legal_as(Move move, Square k, Bitboard pinned) {
+template <Color Us> inline bool is_legal_as(Move move, Square k, Bitboard pinned) {
     constexpr Color Them = Us ^ 1;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
@@ -106,8 +101,7 @@ inline bool is_legal_as(Move move, Square k, Bitboard pinned) {
 
 // Both generators share one body: out of check every target is allowed;
 // in check (Evasions) non-king moves must capture the checker or block.
-template <Color Us, bool Evasions>
-void generate(MoveList& list) {
+template <Color Us, bool Evasions> void generate(MoveList& list) {
     using P = PawnSide<Us>;
     constexpr Color Them = Us ^ 1;
     const Position& pos = position;
@@ -189,8 +183,7 @@ void generate(MoveList& list) {
         constexpr uint8_t queen_side = Us == white ? white_queen_side : black_queen_side;
         constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
         constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
-        if ((rights & king_side) && !(pos.occupied & king_path))
-            *out++ = build_move(k, k + 2, king_castle);
+        if ((rights & king_side) && !(pos.occupied & king_path)) *out++ = build_move(k, k + 2, king_castle);
         if ((rights & queen_side) && !(pos.occupied & queen_path))
             *out++ = build_move(k, k - 2, queen_castle);
     }
@@ -211,20 +204,23 @@ template void generate_pseudo_legal<black>(MoveList&);
 template void generate_evasions<white>(MoveList&);
 template void generate_evasions<black>(MoveList&);
 
-template <Color Us>
-MoveList& generate_legal_as(MoveList& list) {
+template <Color Us> MoveList& generate_legal_as(MoveList& list) {
     list.clear();
     const BoardState* st = position.state;
-    if (st->checkers) generate<Us, true>(list);
-    else generate<Us, false>(list);
+    if (st->checkers)
+        generate<Us, true>(list);
+    else
+        generate<Us, false>(list);
 
     // Swap-with-last filtering: an illegal move is replaced by the last
     // move of the list, and the same slot is tested again.
     const Square k = lowest_square(position.pieces[make_piece(king, Us)]);
     const Bitboard pinned = st->pinned;
     for (Move* m = list.moves; m != list.last;) {
-        if (is_legal_as<Us>(*m, k, pinned)) ++m;
-        else *m = *--list.last;
+        if (is_legal_as<Us>(*m, k, pinned))
+            ++m;
+        else
+            *m = *--list.last;
     }
     return list;
 }
@@ -233,8 +229,7 @@ template MoveList& generate_legal_as<white>(MoveList&);
 template MoveList& generate_legal_as<black>(MoveList&);
 
 MoveList& generate_legal(MoveList& list) {
-    return position.side_to_move == white ? generate_legal_as<white>(list)
-                                          : generate_legal_as<black>(list);
+    return position.side_to_move == white ? generate_legal_as<white>(list) : generate_legal_as<black>(list);
 }
 
 bool is_legal(Move move) {
@@ -259,8 +254,10 @@ bool is_pseudo_legal(Move move) {
     // Special moves are rare: compare with what generation would offer.
     if (flag >= 8 || flag == en_passant || flag == king_castle || flag == queen_castle) {
         MoveList scratch;
-        if (us == white) st->checkers ? generate<white, true>(scratch) : generate<white, false>(scratch);
-        else st->checkers ? generate<black, true>(scratch) : generate<black, false>(scratch);
+        if (us == white)
+            st->checkers ? generate<white, true>(scratch) : generate<white, false>(scratch);
+        else
+            st->checkers ? generate<black, true>(scratch) : generate<black, false>(scratch);
         return scratch.contains(move);
     }
 
@@ -271,34 +268,34 @@ bool is_pseudo_legal(Move move) {
 
     const Square k = king_square(us);
     switch (type_of(p)) {
-    case pawn: {
-        if (RANKS_1_AND_8 & square_bb(to)) return false;
-        const int forward = us == white ? -8 : 8;
-        if (!(pos.occupancy[them] & pawn_attacks[us][from] & square_bb(to))) {
-            const bool single = to == from + forward && pos.board[to] == no_piece;
-            const bool double_step = to == from + 2 * forward && pos.board[to] == no_piece &&
-                                     pos.board[from + forward] == no_piece;
-            if (!single && !double_step) return false;
+        case pawn: {
+            if (RANKS_1_AND_8 & square_bb(to)) return false;
+            const int forward = us == white ? -8 : 8;
+            if (!(pos.occupancy[them] & pawn_attacks[us][from] & square_bb(to))) {
+                const bool single = to == from + forward && pos.board[to] == no_piece;
+                const bool double_step = to == from + 2 * forward && pos.board[to] == no_piece &&
+                                         pos.board[from + forward] == no_piece;
+                if (!single && !double_step) return false;
+            }
+            break;
         }
-        break;
-    }
-    case knight:
-        if (!(knight_attacks[from] & square_bb(to))) return false;
-        break;
-    case bishop:
-        if (!(bishop_attacks(from, pos.occupied) & square_bb(to))) return false;
-        break;
-    case rook:
-        if (!(rook_attacks(from, pos.occupied) & square_bb(to))) return false;
-        break;
-    case queen:
-        if (!(queen_attacks(from, pos.occupied) & square_bb(to))) return false;
-        break;
-    case king:
-        if (!(king_attacks[from] & square_bb(to))) return false;
-        if (!st->checkers) return true;
-        return us == white ? !attacked_with<black>(to, pos.occupied ^ square_bb(k))
-                           : !attacked_with<white>(to, pos.occupied ^ square_bb(k));
+        case knight:
+            if (!(knight_attacks[from] & square_bb(to))) return false;
+            break;
+        case bishop:
+            if (!(bishop_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case rook:
+            if (!(rook_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case queen:
+            if (!(queen_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case king:
+            if (!(king_attacks[from] & square_bb(to))) return false;
+            if (!st->checkers) return true;
+            return us == white ? !attacked_with<black>(to, pos.occupied ^ square_bb(k))
+                               : !attacked_with<white>(to, pos.occupied ^ square_bb(k));
     }
     if (!st->checkers) return true;
     if (st->checkers & (st->checkers - 1)) return false;
@@ -309,8 +306,7 @@ bool is_pseudo_legal(Move move) {
 // whole target sets: unpinned pieces other than the king need no test, a
 // pinned piece keeps the targets on its pin line, and only king moves,
 // castling and en passant are tested square by square.
-template <Color Us>
-int count_legal_as() {
+template <Color Us> int count_legal_as() {
     using P = PawnSide<Us>;
     constexpr Color Them = Us ^ 1;
     const Position& pos = position;
@@ -323,8 +319,7 @@ int count_legal_as() {
 
     int count = 0;
     const Bitboard without_king = occupied ^ square_bb(k);
-    for (Bitboard t = king_attacks[k] & ~own; t;)
-        count += !attacked_with<Them>(pop_lowest(t), without_king);
+    for (Bitboard t = king_attacks[k] & ~own; t;) count += !attacked_with<Them>(pop_lowest(t), without_king);
     if (checkers & (checkers - 1)) return count;
 
     const Bitboard target = checkers ? st->check_mask : ~own;
@@ -361,8 +356,7 @@ int count_legal_as() {
         const Square from = pop_lowest(b);
         const Bitboard one = P::forward(square_bb(from)) & empty;
         const Bitboard two = P::forward(one & P::forward(P::START_RANK)) & empty;
-        const Bitboard targets =
-            (one | two | (pawn_attacks[Us][from] & enemies)) & target & line[from][k];
+        const Bitboard targets = (one | two | (pawn_attacks[Us][from] & enemies)) & target & line[from][k];
         count += popcount(targets) * ((square_bb(from) & P::PROMOTION_RANK) ? 4 : 1);
     }
 
@@ -374,8 +368,7 @@ int count_legal_as() {
     }
 
     // Pinned knights never move; pinned sliders stay on their pin line.
-    for (Bitboard b = ours[knight] & ~pinned; b;)
-        count += popcount(knight_attacks[pop_lowest(b)] & target);
+    for (Bitboard b = ours[knight] & ~pinned; b;) count += popcount(knight_attacks[pop_lowest(b)] & target);
     for (Bitboard b = ours[bishop] | ours[queen]; b;) {
         const Square from = pop_lowest(b);
         Bitboard t = bishop_attacks(from, occupied) & target;

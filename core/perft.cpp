@@ -7,8 +7,7 @@
 
 namespace {
 
-template <Color Us>
-uint64_t perft_as(int depth) {
+template <Color Us> uint64_t perft_as(int depth) {
     constexpr Color Them = Us ^ 1;
     if (depth <= 1) return uint64_t(count_legal_as<Us>());
 

@@ -17,8 +17,7 @@ namespace {
 Bitboard attackers_of(const Position& p, Square k, Color by) {
     const Bitboard* pc = p.pieces + 6 * by;
     return (pc[pawn] & pawn_attacks[by ^ 1][k]) | (pc[knight] & knight_attacks[k]) |
-           (pc[king] & king_attacks[k]) |
-           ((pc[bishop] | pc[queen]) & bishop_attacks(k, p.occupied)) |
+           (pc[king] & king_attacks[k]) | ((pc[bishop] | pc[queen]) & bishop_attacks(k, p.occupied)) |
            ((pc[rook] | pc[queen]) & rook_attacks(k, p.occupied));
 }
 
@@ -29,9 +28,8 @@ Bitboard pinned_of(const Position& p, Color us) {
     const Color them = us ^ 1;
     const Square k = lowest_square(p.pieces[make_piece(king, us)]);
     const Bitboard* theirs = p.pieces + 6 * them;
-    Bitboard candidates =
-        ((theirs[rook] | theirs[queen]) & rook_attacks(k, p.occupancy[them])) |
-        ((theirs[bishop] | theirs[queen]) & bishop_attacks(k, p.occupancy[them]));
+    Bitboard candidates = ((theirs[rook] | theirs[queen]) & rook_attacks(k, p.occupancy[them])) |
+                          ((theirs[bishop] | theirs[queen]) & bishop_attacks(k, p.occupancy[them]));
     Bitboard result = 0;
     while (candidates) {
         Bitboard b = p.occupancy[us] & between[pop_lowest(candidates)][k];
@@ -183,9 +181,12 @@ int set_from_fen(std::string text) {
 
     // Side to move.
     ++i;
-    if (at(i) == 'w') p.side_to_move = white;
-    else if (at(i) == 'b') p.side_to_move = black;
-    else return -1;
+    if (at(i) == 'w')
+        p.side_to_move = white;
+    else if (at(i) == 'b')
+        p.side_to_move = black;
+    else
+        return -1;
     if (at(++i) != ' ') return -1;
 
     // Castling rights: '-', an empty field, or one to four of K, Q, k, q.
@@ -196,11 +197,20 @@ int set_from_fen(std::string text) {
     } else if (at(i) != ' ') {
         for (int letters = 0; letters < 4 && at(i) != ' '; ++letters, ++i) {
             switch (at(i)) {
-            case 'K': rights |= white_king_side; break;
-            case 'Q': rights |= white_queen_side; break;
-            case 'k': rights |= black_king_side; break;
-            case 'q': rights |= black_queen_side; break;
-            default: return -1;
+                case 'K':
+                    rights |= white_king_side;
+                    break;
+                case 'Q':
+                    rights |= white_queen_side;
+                    break;
+                case 'k':
+                    rights |= black_king_side;
+                    break;
+                case 'q':
+                    rights |= black_queen_side;
+                    break;
+                default:
+                    return -1;
             }
         }
     }

@@ -54,6 +54,4 @@ int set_from_fen(std::string text);
 
 Bitboard compute_pinned();
 
-inline Square king_square(Color c) {
-    return lowest_square(position.pieces[make_piece(king, c)]);
-}
+inline Square king_square(Color c) { return lowest_square(position.pieces[make_piece(king, c)]); }

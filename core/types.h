@@ -18,8 +18,18 @@ constexpr Color black = 1;
 
 // Piece codes: type + 6 * colour; type 0 pawn .. 5 king.
 enum : Piece {
-    white_pawn, white_knight, white_bishop, white_rook, white_queen, white_king,
-    black_pawn, black_knight, black_bishop, black_rook, black_queen, black_king,
+    white_pawn,
+    white_knight,
+    white_bishop,
+    white_rook,
+    white_queen,
+    white_king,
+    black_pawn,
+    black_knight,
+    black_bishop,
+    black_rook,
+    black_queen,
+    black_king,
     no_piece
 };
 
@@ -31,8 +41,7 @@ constexpr Square SQ_A8 = 0, SQ_H8 = 7, SQ_E8 = 4, SQ_A1 = 56, SQ_E1 = 60, SQ_H1 
 constexpr uint8_t no_square = 255;
 
 // Castling-rights bits.
-constexpr uint8_t white_king_side = 1, white_queen_side = 2, black_king_side = 4,
-                  black_queen_side = 8;
+constexpr uint8_t white_king_side = 1, white_queen_side = 2, black_king_side = 4, black_queen_side = 8;
 
 enum MoveFlag : int {
     quiet = 0,
@@ -65,7 +74,7 @@ constexpr Bitboard BLACK_KING_SIDE_PATH = 0x0000000000000060ULL;
 constexpr Bitboard BLACK_QUEEN_SIDE_PATH = 0x000000000000000EULL;
 
 // Square operations.
-constexpr int row_of(Square s) { return s >> 3; }   // row 0 is rank 8
+constexpr int row_of(Square s) { return s >> 3; }  // row 0 is rank 8
 constexpr int file_of(Square s) { return s & 7; }
 constexpr Square make_square(int file, int rank) { return file + 8 * (8 - rank); }
 inline std::string square_text(Square s) {
@@ -88,9 +97,7 @@ constexpr int type_of(Piece p) { return p % 6; }
 constexpr Piece make_piece(int type, Color c) { return Piece(type + 6 * c); }
 
 // Move operations.
-constexpr Move build_move(Square from, Square to, int flag) {
-    return Move(from | (to << 6) | (flag << 12));
-}
+constexpr Move build_move(Square from, Square to, int flag) { return Move(from | (to << 6) | (flag << 12)); }
 constexpr Square move_from(Move m) { return m & 63; }
 constexpr Square move_to(Move m) { return (m >> 6) & 63; }
 constexpr int move_flag(Move m) { return m >> 12; }

@@ -12,7 +12,7 @@ RefreshEntry refresh_table[KING_BUCKET_COUNT][KING_BUCKET_COUNT];
 
 namespace {
 
-constexpr int LANES = 16;                     // int16 lanes of one 256-bit vector
+constexpr int LANES = 16;  // int16 lanes of one 256-bit vector
 constexpr int VECTORS = HIDDEN_SIZE / LANES;  // vectors per half
 // Vectors kept in registers while a refresh or rebuild runs through its rows.
 constexpr int BLOCK = 8;
@@ -26,9 +26,7 @@ inline __m256i load(const int16_t* p, int i) {
 inline __m256i load_row(const int16_t* p, int i) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + i);
 }
-inline void store(int16_t* p, int i, __m256i v) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p) + i, v);
-}
+inline void store(int16_t* p, int i, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p) + i, v); }
 
 // Bucket and mirror flag of one perspective of a placement.
 struct KingView {
@@ -59,16 +57,14 @@ inline Bitboard flip_files(Bitboard b) {
 }
 
 // Row of a piece on a square for one perspective.
-template <Color P>
-inline const int16_t* piece_row(KingView view, Piece piece, Square square) {
+template <Color P> inline const int16_t* piece_row(KingView view, Piece piece, Square square) {
     const auto [w, b] = feature_indices(piece, square, view.mirror, view.mirror);
     return feature_row(view.bucket, P == white ? w : b);
 }
 
 // Row for a refresh: `square` is already file-mirrored when the perspective
 // is, so only the rank flip of the white perspective remains.
-template <Color P>
-inline const int16_t* mirrored_square_row(int bucket, Piece piece, Square square) {
+template <Color P> inline const int16_t* mirrored_square_row(int bucket, Piece piece, Square square) {
     const int relative_piece = P == white ? piece : (piece + 6) % 12;
     return feature_row(bucket, relative_piece * 64 + (P == white ? square ^ 56 : square));
 }
@@ -80,16 +76,15 @@ void add1_sub1(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t
         store(out, i, _mm256_sub_epi16(v, load_row(r0, i)));
     }
 }
-void add1_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* r0,
-               const int16_t* r1) {
+void add1_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* r0, const int16_t* r1) {
     for (int i = 0; i < VECTORS; ++i) {
         __m256i v = _mm256_add_epi16(load(in, i), load_row(a0, i));
         v = _mm256_sub_epi16(v, load_row(r0, i));
         store(out, i, _mm256_sub_epi16(v, load_row(r1, i)));
     }
 }
-void add2_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* a1,
-               const int16_t* r0, const int16_t* r1) {
+void add2_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* a1, const int16_t* r0,
+               const int16_t* r1) {
     for (int i = 0; i < VECTORS; ++i) {
         __m256i v = _mm256_add_epi16(load(in, i), load_row(a0, i));
         v = _mm256_add_epi16(v, load_row(a1, i));
@@ -101,16 +96,15 @@ void add2_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t
 // out1 = out2 = in + sum of `added` rows - sum of `removed` rows. Works through
 // the half in blocks of BLOCK vectors held in registers, so each lane is
 // loaded and stored once however many rows change. `in` may equal `out1`.
-void apply_rows(int16_t* out1, int16_t* out2, const int16_t* in, const int16_t* const* added,
-                int added_count, const int16_t* const* removed, int removed_count) {
+void apply_rows(int16_t* out1, int16_t* out2, const int16_t* in, const int16_t* const* added, int added_count,
+                const int16_t* const* removed, int removed_count) {
     for (int base = 0; base < VECTORS; base += BLOCK) {
         __m256i v[BLOCK];
         for (int k = 0; k < BLOCK; ++k) v[k] = load(in, base + k);
         for (int r = 0; r < added_count; ++r)
             for (int k = 0; k < BLOCK; ++k) v[k] = _mm256_add_epi16(v[k], load_row(added[r], base + k));
         for (int r = 0; r < removed_count; ++r)
-            for (int k = 0; k < BLOCK; ++k)
-                v[k] = _mm256_sub_epi16(v[k], load_row(removed[r], base + k));
+            for (int k = 0; k < BLOCK; ++k) v[k] = _mm256_sub_epi16(v[k], load_row(removed[r], base + k));
         for (int k = 0; k < BLOCK; ++k) {
             store(out1, base + k, v[k]);
             store(out2, base + k, v[k]);
@@ -119,8 +113,7 @@ void apply_rows(int16_t* out1, int16_t* out2, const int16_t* in, const int16_t* 
 }
 
 // Half P of `entry` from half P of `previous` and the move's change record.
-template <Color P>
-void update_incrementally(Accumulator& entry, const Accumulator& previous, KingView view) {
+template <Color P> void update_incrementally(Accumulator& entry, const Accumulator& previous, KingView view) {
     const PieceSquare* a = entry.added;
     const PieceSquare* r = entry.removed;
     int16_t* out = entry.values[P];
@@ -138,8 +131,7 @@ void update_incrementally(Accumulator& entry, const Accumulator& previous, KingV
 
 // Brings half P of the cache cell up to `entry`'s placement, adding and
 // subtracting only the pieces that differ, and copies it into `entry`.
-template <Color P>
-void refresh_half(RefreshEntry& cell, Accumulator& entry, KingView view) {
+template <Color P> void refresh_half(RefreshEntry& cell, Accumulator& entry, KingView view) {
     const bool cell_mirror = cached_mirror(cell.piece_bitboards, P);
     const int16_t* added[MAX_ROWS];
     const int16_t* removed[MAX_ROWS];
@@ -154,13 +146,11 @@ void refresh_half(RefreshEntry& cell, Accumulator& entry, KingView view) {
         for (Bitboard b = cached & ~current; b;)
             removed[removed_count++] = mirrored_square_row<P>(view.bucket, p, pop_lowest(b));
     }
-    apply_rows(cell.values[P], entry.values[P], cell.values[P], added, added_count, removed,
-               removed_count);
+    apply_rows(cell.values[P], entry.values[P], cell.values[P], added, added_count, removed, removed_count);
 }
 
-template <Color P>
-void refresh_and_update(Accumulator& entry, const Accumulator& previous, KingView pv, KingView qv,
-                        RefreshEntry& cell) {
+template <Color P> void refresh_and_update(Accumulator& entry, const Accumulator& previous, KingView pv,
+                                           KingView qv, RefreshEntry& cell) {
     constexpr Color Q = Color(P ^ 1);
     refresh_half<P>(cell, entry, pv);
     update_incrementally<Q>(entry, previous, qv);
@@ -192,13 +182,11 @@ void compute_entry(Accumulator& entry, const Accumulator& previous) {
 }
 
 // Both halves of `entry` from the biases and every piece of its placement.
-template <Color P>
-void rebuild_half(Accumulator& entry, KingView view, RefreshEntry& cell) {
+template <Color P> void rebuild_half(Accumulator& entry, KingView view, RefreshEntry& cell) {
     const int16_t* rows[MAX_ROWS];
     int count = 0;
     for (Piece p = 0; p < 12; ++p)
-        for (Bitboard b = entry.piece_bitboards[p]; b;)
-            rows[count++] = piece_row<P>(view, p, pop_lowest(b));
+        for (Bitboard b = entry.piece_bitboards[p]; b;) rows[count++] = piece_row<P>(view, p, pop_lowest(b));
     apply_rows(entry.values[P], cell.values[P], bias_row(), rows, count, nullptr, 0);
 }
 
@@ -251,22 +239,22 @@ void record_move_features(Accumulator& entry, Move move) {
     entry.removed[0] = {moved, uint8_t(from)};
     const Piece rook_piece = make_piece(rook, mover);
     switch (flag) {
-    case capture:
-        entry.removed[1] = {captured, uint8_t(to)};
-        break;
-    case en_passant:
-        entry.removed[1] = {captured, uint8_t(mover == white ? to + 8 : to - 8)};
-        break;
-    case king_castle:
-        entry.added[1] = {rook_piece, uint8_t(to - 1)};
-        entry.removed[1] = {rook_piece, uint8_t(to + 1)};
-        break;
-    case queen_castle:
-        entry.added[1] = {rook_piece, uint8_t(to + 1)};
-        entry.removed[1] = {rook_piece, uint8_t(to - 2)};
-        break;
-    default:
-        break;
+        case capture:
+            entry.removed[1] = {captured, uint8_t(to)};
+            break;
+        case en_passant:
+            entry.removed[1] = {captured, uint8_t(mover == white ? to + 8 : to - 8)};
+            break;
+        case king_castle:
+            entry.added[1] = {rook_piece, uint8_t(to - 1)};
+            entry.removed[1] = {rook_piece, uint8_t(to + 1)};
+            break;
+        case queen_castle:
+            entry.added[1] = {rook_piece, uint8_t(to + 1)};
+            entry.removed[1] = {rook_piece, uint8_t(to - 2)};
+            break;
+        default:
+            break;
     }
 }
 

@@ -32,14 +32,8 @@ extern const NetworkParameters& network_parameters;
 // = the perspective's own back rank). Symmetric by file, so the mirroring of
 // the features never changes a bucket.
 inline constexpr uint8_t king_bucket_table[64] = {
-    0, 1, 2, 3, 3, 2, 1, 0,
-    4, 4, 5, 5, 5, 5, 4, 4,
-    6, 6, 6, 6, 6, 6, 6, 6,
-    7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8,
-    9, 9, 9, 9, 9, 9, 9, 9,
-    9, 9, 9, 9, 9, 9, 9, 9,
+    0, 1, 2, 3, 3, 2, 1, 0, 4, 4, 5, 5, 5, 5, 4, 4, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7,
+    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
 };
 
 // Bucket of a perspective whose own king stands on `king_square`.
@@ -60,8 +54,7 @@ inline const int16_t* output_weight_half(int bucket, int half) {
 inline int output_bias(int bucket) { return quillfen_network_blob.output_biases[bucket]; }
 
 // (white feature, black feature) of a piece on a square, without the bucket term.
-inline std::pair<int, int> feature_indices(Piece piece, Square square, bool white_mirror,
-                                           bool black_mirror) {
+inline std::pair<int, int> feature_indices(Piece piece, Square square, bool white_mirror, bool black_mirror) {
     int w = piece * 64 + (white_mirror ? square ^ 63 : square ^ 56);
     int b = ((piece + 6) % 12) * 64 + (black_mirror ? square ^ 7 : square);
     return {w, b};

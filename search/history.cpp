@@ -45,8 +45,7 @@ void update_capture_history(const CaptureTried* tried, int tried_count, Color si
         apply_gravity(capture_history[side][c.mover_type][c.captured_type][c.to], -bonus,
                       CAPTURE_HISTORY_DIVISOR);
     }
-    if (rewarded >= 32000)
-        halve_table(flat(capture_history), sizeof(capture_history) / sizeof(int16_t));
+    if (rewarded >= 32000) halve_table(flat(capture_history), sizeof(capture_history) / sizeof(int16_t));
 }
 
 void update_quiet_histories(int depth, Move best, const SearchStackEntry* ss, const Move* tried,
@@ -72,18 +71,17 @@ void update_quiet_histories(int depth, Move best, const SearchStackEntry* ss, co
             apply_gravity(
                 piece_to_history[side][type_of(position.board[move_from(tried[i])])][move_to(tried[i])],
                 -bonus, QUIET_HISTORY_DIVISOR);
-        if (rewarded > 7999)
-            halve_table(flat(piece_to_history), sizeof(piece_to_history) / sizeof(int16_t));
+        if (rewarded > 7999) halve_table(flat(piece_to_history), sizeof(piece_to_history) / sizeof(int16_t));
     }
 
-    auto update_continuation = [&](int16_t (&table)[2][6][64][6][64], uint16_t earlier) {
+    auto update_continuation = [&](int16_t(&table)[2][6][64][6][64], uint16_t earlier) {
         if (earlier == 0xFFFF) return;
         auto& sub = table[side][earlier >> 6][earlier & 63];
         int16_t& rewarded = sub[best_type][best_to];
         apply_gravity(rewarded, bonus, CONTINUATION_HISTORY_DIVISOR);
         for (int i = 0; i < tried_count; ++i)
-            apply_gravity(sub[type_of(position.board[move_from(tried[i])])][move_to(tried[i])],
-                          -bonus, CONTINUATION_HISTORY_DIVISOR);
+            apply_gravity(sub[type_of(position.board[move_from(tried[i])])][move_to(tried[i])], -bonus,
+                          CONTINUATION_HISTORY_DIVISOR);
         if (rewarded > 11999) halve_table(flat(table), sizeof(table) / sizeof(int16_t));
     };
     update_continuation(continuation_history_1, ss[-1].cont_index);

@@ -77,8 +77,8 @@ inline int minor_correction_key() {
                0x3FFF);
 }
 inline int major_correction_key() {
-    return int((position.pieces[white_rook] | position.pieces[black_rook] |
-                position.pieces[white_queen] | position.pieces[black_queen]) &
+    return int((position.pieces[white_rook] | position.pieces[black_rook] | position.pieces[white_queen] |
+                position.pieces[black_queen]) &
                0x3FFF);
 }
 

@@ -45,8 +45,8 @@ void print_info_line(int score, const PvLine& pv) {
     std::string line = "info depth " + std::to_string(iteration_depth) + " seldepth " +
                        std::to_string(sel_depth) + " score" + score_text(score) + " nodes " +
                        std::to_string(node_count) + " nps " + rounded(nps) + " hashfull " +
-                       std::to_string(tt_hashfull()) + " time " +
-                       rounded(double(elapsed_us) / 1000.0) + " pv ";
+                       std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0) +
+                       " pv ";
     for (int i = 0; i < pv.length; ++i) line += move_to_text(pv.moves[i]) + ' ';
     // Built first and written in one piece: the search thread never touches
     // the stream's format state, which the command loop's thread owns.
@@ -101,17 +101,16 @@ void request_stop() {
 void timer_thread_main(int32_t milliseconds) {
     std::unique_lock lock(timer_mutex);
     // The predicate catches a request made before this thread began to wait.
-    timer_cv.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                      [] { return stop_request.load(); });
+    timer_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return stop_request.load(); });
     stop_request.store(true);
     search_running.store(false);
     stop_flag.store(true);
 }
 
-void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
-                        int32_t winc, int32_t binc, int32_t movestogo) {
-    const SearchLimits limits = compute_search_limits(depth, movetime, wtime, btime, winc, binc,
-                                                      movestogo, position.side_to_move);
+void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
+                        int32_t binc, int32_t movestogo) {
+    const SearchLimits limits =
+        compute_search_limits(depth, movetime, wtime, btime, winc, binc, movestogo, position.side_to_move);
 
     bool started_timer = false;
     if (!search_running.load()) {
@@ -134,8 +133,7 @@ void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t 
     while (!stop_requested()) {
         sel_depth = 0;
         const int score =
-            pv_search(-infinite_score, infinite_score, iteration_depth, root_pv, false,
-                      &stack[ROOT_ENTRY]);
+            pv_search(-infinite_score, infinite_score, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
         if (stop_requested()) break;
         print_info_line(score, root_pv);
         if (root_pv.length > 0) best_move = root_pv.moves[0];

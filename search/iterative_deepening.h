@@ -38,6 +38,6 @@ std::string score_text(int score);
 // Sets stop_request under timer_mutex and wakes the timer.
 void request_stop();
 
-void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
-                        int32_t winc, int32_t binc, int32_t movestogo);
+void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
+                        int32_t binc, int32_t movestogo);
 void timer_thread_main(int32_t milliseconds);

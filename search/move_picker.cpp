@@ -12,21 +12,20 @@
 
 namespace {
 
-inline uint32_t pack(int16_t score, Move move) {
-    return (uint32_t(uint16_t(score)) << 16) | move;
-}
+inline uint32_t pack(int16_t score, Move move) { return (uint32_t(uint16_t(score)) << 16) | move; }
 
-template <Color Us>
-constexpr Bitboard forward(Bitboard b) {
-    return Us == white ? b >> 8 : b << 8;
-}
+template <Color Us> constexpr Bitboard forward(Bitboard b) { return Us == white ? b >> 8 : b << 8; }
 
 inline Bitboard piece_reach(int type, Square from, Bitboard occupied) {
     switch (type) {
-        case knight: return knight_attacks[from];
-        case bishop: return bishop_attacks(from, occupied);
-        case rook: return rook_attacks(from, occupied);
-        default: return queen_attacks(from, occupied);
+        case knight:
+            return knight_attacks[from];
+        case bishop:
+            return bishop_attacks(from, occupied);
+        case rook:
+            return rook_attacks(from, occupied);
+        default:
+            return queen_attacks(from, occupied);
     }
 }
 
@@ -47,8 +46,7 @@ struct Emitter {
 
 }  // namespace
 
-template <Color Us>
-void MovePicker::generate_captures() {
+template <Color Us> void MovePicker::generate_captures() {
     constexpr Color Them = Us ^ 1;
     constexpr Bitboard PROMOTION_RANK = Us == white ? RANK_7 : RANK_2;
     const Position& pos = *position;
@@ -110,8 +108,7 @@ void MovePicker::generate_captures() {
     end = emit.out;
 }
 
-template <Color Us>
-void MovePicker::generate_quiets() {
+template <Color Us> void MovePicker::generate_quiets() {
     constexpr Bitboard PROMOTION_RANK = Us == white ? RANK_7 : RANK_2;
     constexpr Bitboard START_RANK = Us == white ? RANK_2 : RANK_7;
     constexpr int FORWARD = Us == white ? -8 : 8;
@@ -167,7 +164,8 @@ void MovePicker::generate_quiets() {
         constexpr Bitboard KING_PATH = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
         constexpr Bitboard QUEEN_PATH = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
         if ((st.castling_rights & KING_SIDE) && !(pos.occupied & KING_PATH)) emit.add(k, k + 2, king_castle);
-        if ((st.castling_rights & QUEEN_SIDE) && !(pos.occupied & QUEEN_PATH)) emit.add(k, k - 2, queen_castle);
+        if ((st.castling_rights & QUEEN_SIDE) && !(pos.occupied & QUEEN_PATH))
+            emit.add(k, k - 2, queen_castle);
     }
     end = emit.out;
 }

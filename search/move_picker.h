@@ -33,7 +33,7 @@ struct MovePicker {
     uint8_t stage;
     Position* position;  // the global position
     const SearchStackEntry* search_stack;
-    Move* cursor;            // next move to hand out in the current stage
+    Move* cursor;  // next move to hand out in the current stage
     Move* bad_capture_slot;  // next free slot for a held-back capture
     uint8_t captures_only;
     int16_t scores[PICKER_CAPACITY];
@@ -60,7 +60,7 @@ struct MovePicker {
     // captures. Used by late-move pruning while `stage` is STAGE_QUIETS.
     void skip_quiets() { cursor = end; }
 
-  private:
+private:
     template <Color Us> void generate_captures();
     template <Color Us> void generate_quiets();
     void score_captures(Move* begin);

@@ -114,9 +114,8 @@ static_assert(LMR_TABLE[127][3] == 2 && LMR_TABLE[127][63] == 6);
 
 // The late-move reduction of a move, clamped to 1..depth - 1. `history` is the
 // picker score h; it counts only for a quiet move (in_quiets).
-constexpr int late_move_reduction(int depth, int move_count, bool cut_node, bool pv_node,
-                                  bool improving, bool tt_deep_enough, bool in_quiets,
-                                  int history) {
+constexpr int late_move_reduction(int depth, int move_count, bool cut_node, bool pv_node, bool improving,
+                                  bool tt_deep_enough, bool in_quiets, int history) {
     int r = LMR_TABLE[std::min(depth, LMR_MAX_DEPTH - 1)][std::min(move_count, LMR_MAX_MOVES - 1)] + 1;
     r += cut_node;
     r += !pv_node;

@@ -74,8 +74,7 @@ struct TableProbe {
 
     const Move tt_move = tt.move;
 
-    const Move accepted =
-        tt_move && is_capture_kind(tt_move) && is_pseudo_legal(tt_move) ? tt_move : 0;
+    const Move accepted = tt_move && is_capture_kind(tt_move) && is_pseudo_legal(tt_move) ? tt_move : 0;
     MovePicker picker;
     picker.init(accepted, entry, true, pc_beta - eval);
     BoardState state;
@@ -217,8 +216,8 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
             }
 
             if (depth >= PROBCUT_MIN_DEPTH && beta >= -NON_MATE_LIMIT && beta <= NON_MATE_LIMIT) {
-                const int score = probcut(beta, depth, eval, improving, cut_node, entry, slot, key,
-                                          raw_eval, {tt_hit, tt_score, tt_depth, tt_move});
+                const int score = probcut(beta, depth, eval, improving, cut_node, entry, slot, key, raw_eval,
+                                          {tt_hit, tt_score, tt_depth, tt_move});
                 if (score != no_prune) return score;
             }
         }
@@ -289,8 +288,8 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
         if (depth != 1 && move_count > full_depth_moves) {
             // Late move: a reduced null-window search first, then the full
             // depth, then (at PV nodes) the full window.
-            const int r = late_move_reduction(depth, move_count, cut_node, pv_node, improving,
-                                              tt_deep_enough, in_quiets, h);
+            const int r = late_move_reduction(depth, move_count, cut_node, pv_node, improving, tt_deep_enough,
+                                              in_quiets, h);
             score = -pv_search(-alpha - 1, -alpha, depth - r, child_pv, true, entry + 1);
             if (score > alpha) {
                 score = -pv_search(-alpha - 1, -alpha, new_depth, child_pv, !cut_node, entry + 1);
@@ -321,8 +320,8 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
                     if (victim == no_piece && !is_promotion(m) && !is_ep)
                         update_quiet_histories(depth, m, entry, tried_quiets, quiet_count);
                     else if (victim != no_piece || is_ep)
-                        update_capture_history(tried_captures, capture_count, position.side_to_move,
-                                               mover, is_ep ? Piece(white_pawn) : victim, to, depth);
+                        update_capture_history(tried_captures, capture_count, position.side_to_move, mover,
+                                               is_ep ? Piece(white_pawn) : victim, to, depth);
                     bound = bound_lower;
                     goto store;
                 }

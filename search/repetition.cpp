@@ -16,11 +16,16 @@ namespace {
 // Squares a piece of this type reaches from s on an empty board.
 Bitboard empty_board_reach(int type, Square s) {
     switch (type) {
-        case knight: return knight_attacks[s];
-        case bishop: return bishop_attacks(s, 0);
-        case rook: return rook_attacks(s, 0);
-        case queen: return bishop_attacks(s, 0) | rook_attacks(s, 0);
-        default: return king_attacks[s];
+        case knight:
+            return knight_attacks[s];
+        case bishop:
+            return bishop_attacks(s, 0);
+        case rook:
+            return rook_attacks(s, 0);
+        case queen:
+            return bishop_attacks(s, 0) | rook_attacks(s, 0);
+        default:
+            return king_attacks[s];
     }
 }
 

@@ -23,8 +23,7 @@ int static_exchange(Move move) {
                          (king_attacks[to] & (pieces[white_king] | pieces[black_king])) |
                          (pawn_attacks[black][to] & pieces[white_pawn]) |
                          (pawn_attacks[white][to] & pieces[black_pawn]) |
-                         (bishop_attacks(to, occ) & bishops_queens) |
-                         (rook_attacks(to, occ) & rooks_queens);
+                         (bishop_attacks(to, occ) & bishops_queens) | (rook_attacks(to, occ) & rooks_queens);
     Bitboard used = 0;
 
     // A 64-entry list cannot overflow: every step consumes one piece.

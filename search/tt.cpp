@@ -23,9 +23,7 @@ alignas(64) TTEntry fallback_table[ENTRIES_PER_MIB];
 // calloc hands out 16-byte aligned, zeroed memory; a large block comes
 // straight from fresh zero pages, so a new table costs no zeroing pass.
 static_assert(alignof(std::max_align_t) >= 16);
-TTEntry* allocate_block(uint32_t mib) {
-    return static_cast<TTEntry*>(std::calloc(size_t(mib) << 20, 1));
-}
+TTEntry* allocate_block(uint32_t mib) { return static_cast<TTEntry*>(std::calloc(size_t(mib) << 20, 1)); }
 
 void release_block(TTEntry* block) {
     if (block != fallback_table) std::free(block);
@@ -90,7 +88,6 @@ void tt_new_search_generation() { tt_generation = uint8_t(tt_generation + 4); }
 
 uint32_t tt_hashfull() {
     uint32_t used = 0;
-    for (uint32_t i = 0; i < 1000; ++i)
-        used += (transposition_table[i].gen_bound & 0xFC) == tt_generation;
+    for (uint32_t i = 0; i < 1000; ++i) used += (transposition_table[i].gen_bound & 0xFC) == tt_generation;
     return used;
 }

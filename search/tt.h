@@ -47,8 +47,8 @@ inline int16_t score_to_tt(int score, int ply) {
     return int16_t(score);
 }
 
-inline void tt_store(TTEntry* slot, uint64_t key, int score, int ply, int eval, Move move,
-                     int depth, uint8_t bound) {
+inline void tt_store(TTEntry* slot, uint64_t key, int score, int ply, int eval, Move move, int depth,
+                     uint8_t bound) {
     slot->key = key;
     slot->score = score_to_tt(score, ply);
     slot->eval = int16_t(eval);

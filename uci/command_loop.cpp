@@ -41,9 +41,8 @@ struct CommandRow {
 };
 
 const CommandRow COMMAND_TABLE[] = {
-    {"position", [](const std::string& line) {
-         handle_position(line.size() > 9 ? line.substr(9) : std::string());
-     }},
+    {"position",
+     [](const std::string& line) { handle_position(line.size() > 9 ? line.substr(9) : std::string()); }},
     {"go", [](const std::string& line) { handle_go(line); }},
     {"isready", [](const std::string&) { std::cout << "readyok" << std::endl; }},
     {"ucinewgame", [](const std::string&) { handle_ucinewgame(); }},
@@ -76,8 +75,10 @@ void command_loop(std::istream& input) {
         normalize_command_line(line);
         if (search_is_running()) {
             // While a search runs only "stop" and "quit" are acted on.
-            if (line == "stop") stop_search();
-            else if (line == "quit") break;
+            if (line == "stop")
+                stop_search();
+            else if (line == "quit")
+                break;
             continue;
         }
         wait_for_finishing_search();

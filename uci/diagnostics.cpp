@@ -74,8 +74,8 @@ void print_eval() {
     // Always from white's point of view, so that the sign reads the same
     // whoever is to move.
     const int score = int16_t(evaluate());
-    std::cout << "NNUE evaluation: " << (position.side_to_move == black ? -score : score)
-              << " (white side)" << std::endl;
+    std::cout << "NNUE evaluation: " << (position.side_to_move == black ? -score : score) << " (white side)"
+              << std::endl;
 }
 
 void perft_divide(int depth) {
@@ -110,16 +110,14 @@ void perft_divide(int depth) {
         total += count;
     }
 
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The speed is formatted on its own stream: the fixed two-decimal format
     // must not stick to standard output.
     std::ostringstream speed;
     speed.setf(std::ios::fixed, std::ios::floatfield);
     speed.precision(2);
     speed << double(total) / seconds;
-    std::cout << "\nNodes searched: " << total << "\nTime taken: "
-              << uint64_t(seconds * 1000) << "ms\nAverage: " << speed.str()
-              << " nodes per second.\n"
+    std::cout << "\nNodes searched: " << total << "\nTime taken: " << uint64_t(seconds * 1000)
+              << "ms\nAverage: " << speed.str() << " nodes per second.\n"
               << std::endl;
 }

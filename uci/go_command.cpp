@@ -36,14 +36,22 @@ GoParameters parse_go_line(const std::string& line) {
     // A failed read leaves 0 (or the 32-bit limit on overflow) in the value
     // and the stream failed, which ends the loop: the rest is ignored.
     while (words >> word) {
-        if (word == "depth") words >> go.depth;
-        else if (word == "movetime") words >> go.movetime;
-        else if (word == "wtime") words >> go.wtime;
-        else if (word == "btime") words >> go.btime;
-        else if (word == "winc") words >> go.winc;
-        else if (word == "binc") words >> go.binc;
-        else if (word == "movestogo") words >> go.movestogo;
-        else if (word == "infinite") go.infinite = true;
+        if (word == "depth")
+            words >> go.depth;
+        else if (word == "movetime")
+            words >> go.movetime;
+        else if (word == "wtime")
+            words >> go.wtime;
+        else if (word == "btime")
+            words >> go.btime;
+        else if (word == "winc")
+            words >> go.winc;
+        else if (word == "binc")
+            words >> go.binc;
+        else if (word == "movestogo")
+            words >> go.movestogo;
+        else if (word == "infinite")
+            go.infinite = true;
         else if (word == "perft") {
             words >> go.perft_depth;
             go.perft = true;
@@ -72,8 +80,7 @@ void handle_go(const std::string& line) {
         search_thread_busy.store(true);
     }
     search_thread = std::thread([go] {
-        search_thread_main(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc,
-                           go.movestogo);
+        search_thread_main(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc, go.movestogo);
         finish_search_thread();
     });
     search_thread.detach();

@@ -45,8 +45,10 @@ void apply_position(const std::string& text) {
         // ends before the space in front of "moves" (when "moves " follows
         // "fen " directly the rest of the text is taken, and rejected).
         std::string fen;
-        if (moves_at == std::string::npos || moves_at == 4) fen = text.substr(4);
-        else fen = text.substr(4, moves_at - 5);
+        if (moves_at == std::string::npos || moves_at == 4)
+            fen = text.substr(4);
+        else
+            fen = text.substr(4, moves_at - 5);
         if (set_from_fen(fen) != 0) return;  // rejected: nothing has changed
     } else {
         return;
@@ -82,11 +84,20 @@ Move match_move_text(const std::string& text) {
 
     int flag;
     switch (text[4]) {
-        case 'n': flag = promo_knight; break;
-        case 'b': flag = promo_bishop; break;
-        case 'r': flag = promo_rook; break;
-        case 'q': flag = promo_queen; break;
-        default: return 0;
+        case 'n':
+            flag = promo_knight;
+            break;
+        case 'b':
+            flag = promo_bishop;
+            break;
+        case 'r':
+            flag = promo_rook;
+            break;
+        case 'q':
+            flag = promo_queen;
+            break;
+        default:
+            return 0;
     }
     if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
     const Move move = build_move(from, to, flag);

@@ -1,9 +1,10 @@
 // Leaper tables, magic slider lookups and the square-pair tables.
+#include "core/attacks.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/attacks.h"
 #include "tests/core/core_helpers.h"
 
 namespace {

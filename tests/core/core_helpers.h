@@ -107,15 +107,26 @@ inline Bitboard walked_attackers(Square s, Color by) {
         int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
         bool hits = false;
         switch (type_of(p)) {
-        case pawn: hits = adf == 1 && dr == (by == white ? -1 : 1); break;
-        case knight: hits = (adf == 1 && adr == 2) || (adf == 2 && adr == 1); break;
-        case king: hits = adf <= 1 && adr <= 1 && (adf || adr); break;
-        case bishop: hits = walked_attacks(from, position.occupied, false) & square_bb(s); break;
-        case rook: hits = walked_attacks(from, position.occupied, true) & square_bb(s); break;
-        case queen:
-            hits = (walked_attacks(from, position.occupied, false) |
-                    walked_attacks(from, position.occupied, true)) & square_bb(s);
-            break;
+            case pawn:
+                hits = adf == 1 && dr == (by == white ? -1 : 1);
+                break;
+            case knight:
+                hits = (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
+                break;
+            case king:
+                hits = adf <= 1 && adr <= 1 && (adf || adr);
+                break;
+            case bishop:
+                hits = walked_attacks(from, position.occupied, false) & square_bb(s);
+                break;
+            case rook:
+                hits = walked_attacks(from, position.occupied, true) & square_bb(s);
+                break;
+            case queen:
+                hits = (walked_attacks(from, position.occupied, false) |
+                        walked_attacks(from, position.occupied, true)) &
+                       square_bb(s);
+                break;
         }
         if (hits) result |= square_bb(from);
     }

@@ -241,12 +241,12 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-        "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",   // promotions onto rook corners
-        "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",     // many double steps, en passant
+        "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",  // promotions onto rook corners
+        "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",  // many double steps, en passant
         "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
         "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",
         "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
-        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",                // sparse: repetitions happen
+        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",  // sparse: repetitions happen
     };
     std::mt19937 rng(2024);
     int plies_checked = 0;
@@ -277,8 +277,8 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
             }
             for (size_t i = moves.size(); i-- > 0;) {
                 unmake_move(moves[i]);
-                expect_same_position(before[i].position, std::string(fen) + " unmake " +
-                                                             core_test::move_text(moves[i]));
+                expect_same_position(before[i].position,
+                                     std::string(fen) + " unmake " + core_test::move_text(moves[i]));
             }
             for (const Snapshot& snap : after) check_against_scratch(snap, fen);
         }

@@ -25,8 +25,10 @@ std::vector<std::string> split(const std::string& text) {
 std::vector<std::string> pseudo_legal_texts() {
     MoveList list;
     const bool in_check = position.state->checkers != 0;
-    if (position.side_to_move == white) in_check ? generate_evasions<white>(list) : generate_pseudo_legal<white>(list);
-    else in_check ? generate_evasions<black>(list) : generate_pseudo_legal<black>(list);
+    if (position.side_to_move == white)
+        in_check ? generate_evasions<white>(list) : generate_pseudo_legal<white>(list);
+    else
+        in_check ? generate_evasions<black>(list) : generate_pseudo_legal<black>(list);
     std::vector<std::string> texts;
     for (Move m : list) texts.push_back(move_text(m));
     return texts;
@@ -69,8 +71,7 @@ TEST(MoveGen, FullGenerationOrderAndFilter) {
          "e2e7 e2e6 e2e5 e2e4 e2e3 e1f1 e1d1 e1f2 e1d2 e2e8"},
         // Single check by a bishop: blocks (double step first), the capture
         // of the checker, then king moves off the checking line.
-        {"4k3/8/8/b6R/8/8/1PP5/1N2K3 w - - 0 1",
-         "b2b4 c2c3 b1c3 b1d2 h5a5 e1e2 e1f2 e1d1 e1f1",
+        {"4k3/8/8/b6R/8/8/1PP5/1N2K3 w - - 0 1", "b2b4 c2c3 b1c3 b1d2 h5a5 e1e2 e1f2 e1d1 e1f1",
          "b2b4 c2c3 b1c3 b1d2 h5a5 e1e2 e1f2 e1d1 e1f1"},
     };
     for (const Row& row : rows) {
@@ -85,7 +86,7 @@ TEST(MoveGen, LegalityCases) {
     struct Row {
         const char* fen;
         const char* present;  // moves that must be legal
-        const char* absent;   // generated or plausible moves that must not be
+        const char* absent;  // generated or plausible moves that must not be
         const char* why;
     };
     const Row rows[] = {
@@ -93,8 +94,7 @@ TEST(MoveGen, LegalityCases) {
          "en passant would open the fifth rank"},
         {"8/8/8/8/k2Pp2Q/8/8/7K b - d3 0 1", "e4e3", "e4d3", "the same for black"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6 e5e6", "", "plain en passant"},
-        {"8/8/8/2k5/3Pp3/8/8/7K b - d3 0 1", "e4d3 c5d4", "e4e3",
-         "en passant removes the checking pawn"},
+        {"8/8/8/2k5/3Pp3/8/8/7K b - d3 0 1", "e4d3 c5d4", "e4e3", "en passant removes the checking pawn"},
         {"8/8/8/8/1k1Pp3/8/8/4B2K b - d3 0 1", "b4a4 b4c4", "e4d3 e4e3",
          "en passant cannot answer a check discovered through the origin"},
         {"1r2kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", "e1g1", "f1 attacked, b1 attacked"},
@@ -149,13 +149,13 @@ TEST(MoveGen, MostMovesInOnePosition) {
 
 TEST(MoveGen, AttackedBy) {
     ASSERT_EQ(set_from_fen("4k3/8/8/3p4/8/8/1n6/R3K3 w - - 0 1"), 0);
-    EXPECT_TRUE(attacked_by(square_named("e4"), black));   // pawn d5
+    EXPECT_TRUE(attacked_by(square_named("e4"), black));  // pawn d5
     EXPECT_TRUE(attacked_by(square_named("c4"), black));
     EXPECT_FALSE(attacked_by(square_named("d4"), black));  // pawns do not attack forward
-    EXPECT_TRUE(attacked_by(square_named("d1"), black));   // knight b2
-    EXPECT_TRUE(attacked_by(square_named("a8"), white));   // rook a1 along the file
-    EXPECT_TRUE(attacked_by(square_named("d1"), white));   // rook and king
-    EXPECT_TRUE(attacked_by(square_named("d7"), black));   // king e8
+    EXPECT_TRUE(attacked_by(square_named("d1"), black));  // knight b2
+    EXPECT_TRUE(attacked_by(square_named("a8"), white));  // rook a1 along the file
+    EXPECT_TRUE(attacked_by(square_named("d1"), white));  // rook and king
+    EXPECT_TRUE(attacked_by(square_named("d7"), black));  // king e8
     EXPECT_FALSE(attacked_by(square_named("e6"), white));
 }
 
@@ -194,9 +194,11 @@ TEST(MoveGen, IsPseudoLegalCases) {
         {kiwipete, move_named("e2", "a6", capture), true, "bishop capture"},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", move_named("a7", "a8", quiet), false, "promotion without flag"},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", move_named("a7", "a8", promo_knight), true, "promotion"},
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", move_named("a7", "b8", promo_capture_queen), false, "promotion capture of nothing"},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", move_named("a7", "b8", promo_capture_queen), false,
+         "promotion capture of nothing"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", move_named("e5", "d6", en_passant), true, "en passant"},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", move_named("e5", "d6", en_passant), false, "en passant without square"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", move_named("e5", "d6", en_passant), false,
+         "en passant without square"},
         {bishop_check, move_named("c2", "c3", quiet), true, "blocks the check"},
         {bishop_check, move_named("c2", "c4", double_push), false, "does not block"},
         {bishop_check, move_named("h5", "a5", capture), true, "captures the checker"},
@@ -233,15 +235,18 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                 const Color us = position.side_to_move;
                 const bool in_check = position.state->checkers != 0;
                 MoveList generated;
-                if (us == white) in_check ? generate_evasions<white>(generated) : generate_pseudo_legal<white>(generated);
-                else in_check ? generate_evasions<black>(generated) : generate_pseudo_legal<black>(generated);
+                if (us == white)
+                    in_check ? generate_evasions<white>(generated) : generate_pseudo_legal<white>(generated);
+                else
+                    in_check ? generate_evasions<black>(generated) : generate_pseudo_legal<black>(generated);
 
                 auto expected = [&](Move m) {
                     const bool king_move = position.board[move_from(m)] == make_piece(king, us);
                     return generated.contains(m) && !(in_check && king_move && !is_legal(m));
                 };
                 for (Move m : generated)
-                    ASSERT_EQ(is_pseudo_legal(m), expected(m)) << core_test::fen_of_position() << " " << move_text(m);
+                    ASSERT_EQ(is_pseudo_legal(m), expected(m))
+                        << core_test::fen_of_position() << " " << move_text(m);
 
                 const Bitboard own = position.occupancy[us];
                 for (int i = 0; i < 400; ++i) {
@@ -261,8 +266,8 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                     const Bitboard start_rank = us == white ? RANK_2 : RANK_7;
                     if (pawn_two_steps && (flag != double_push || !(start_rank & square_bb(from)))) continue;
                     if (!pawn_two_steps && flag == double_push) continue;
-                    ASSERT_EQ(is_pseudo_legal(m), expected(m)) << core_test::fen_of_position() << " " << move_text(m)
-                                                               << " flag " << flag;
+                    ASSERT_EQ(is_pseudo_legal(m), expected(m))
+                        << core_test::fen_of_position() << " " << move_text(m) << " flag " << flag;
                 }
 
                 MoveList legal;

@@ -1,8 +1,9 @@
 // Perft: the published counts for the usual test positions at depths that
 // run in a moment; deeper runs live in tests/deep.
+#include "core/perft.h"
+
 #include <gtest/gtest.h>
 
-#include "core/perft.h"
 #include "tests/core/core_helpers.h"
 
 namespace {
@@ -29,9 +30,11 @@ TEST(Perft, StandardPositions) {
         {"position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
         {"position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 6, 11030083},
         {"position 4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 4, 422333},
-        {"position 4 mirrored", "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 4, 422333},
+        {"position 4 mirrored", "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", 4,
+         422333},
         {"position 5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 4, 2103487},
-        {"position 6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4, 3894594},
+        {"position 6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 4,
+         3894594},
         // Smaller positions aimed at one rule each.
         {"en passant discovers check", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", 4, 5850},
         {"castling through check", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3, 13744},
@@ -46,7 +49,7 @@ TEST(Perft, StandardPositions) {
 TEST(Perft, PositionsWithoutMoves) {
     const char* fens[] = {
         "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // fool's mate
-        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                  // stalemate
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemate
     };
     for (const char* fen : fens) {
         ASSERT_EQ(set_from_fen(fen), 0) << fen;

@@ -149,8 +149,8 @@ TEST(Fen, FieldValues) {
         EXPECT_EQ(position.state->castling_rights, row.castling_rights) << row.fen;
         EXPECT_EQ(position.state->ep_square, row.ep_square) << row.fen;
         EXPECT_EQ(position.state->castling_key, zobrist_castling[row.castling_rights]) << row.fen;
-        EXPECT_EQ(position.state->ep_key,
-                  row.ep_square == no_square ? 0 : zobrist_ep[row.ep_square & 7]) << row.fen;
+        EXPECT_EQ(position.state->ep_key, row.ep_square == no_square ? 0 : zobrist_ep[row.ep_square & 7])
+            << row.fen;
     }
 }
 
@@ -169,8 +169,10 @@ TEST(Fen, InconsistentEnPassantSquaresAreDropped) {
         const char* why;
     };
     const Row rows[] = {
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "rank 3 with white to move"},
-        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d6 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 1", "rank 6 with black to move"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1",
+         "rank 3 with white to move"},
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d6 0 1", "4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 1",
+         "rank 6 with black to move"},
         {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", "4k3/8/3n4/3pP3/8/8/8/4K3 w - - 0 1", "square occupied"},
         {"4k3/8/8/3nP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3nP3/8/8/8/4K3 w - - 0 1", "no pawn on d5"},
         {"4k3/8/8/3PP3/8/8/8/4K3 w - d6 0 1", "4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", "own pawn on d5"},
@@ -197,11 +199,11 @@ TEST(Fen, ConsistentEnPassantSquaresAreKept) {
     };
     const Row rows[] = {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "d6"},
-        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", "d6"},        // no pawn can take: still kept
+        {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 1", "d6"},  // no pawn can take: still kept
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "d3"},
-        {"8/8/8/8/k2Pp2Q/8/8/7K b - d3 0 1", "d3"},        // the capture itself is illegal
-        {"8/8/8/2k5/3Pp3/8/8/7K b - d3 0 1", "d3"},        // checked by the pawn that moved
-        {"8/8/8/8/1k1Pp3/8/8/4B2K b - d3 0 1", "d3"},      // check discovered through d2
+        {"8/8/8/8/k2Pp2Q/8/8/7K b - d3 0 1", "d3"},  // the capture itself is illegal
+        {"8/8/8/2k5/3Pp3/8/8/7K b - d3 0 1", "d3"},  // checked by the pawn that moved
+        {"8/8/8/8/1k1Pp3/8/8/4B2K b - d3 0 1", "d3"},  // check discovered through d2
     };
     for (const Row& row : rows) {
         ASSERT_EQ(set_from_fen(row.fen), 0) << row.fen;
@@ -224,7 +226,7 @@ TEST(Fen, CastlingRightsFollowKingsAndRooks) {
         {"4k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 7},
         {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 11},
         {"r2k3r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},
-        {"n3k2b/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},          // not rooks on a8, h8
+        {"n3k2b/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},  // not rooks on a8, h8
         {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0},
     };
     for (const Row& row : rows) {
@@ -252,8 +254,8 @@ TEST(Fen, PinnedPieces) {
     // Bishop d2 pinned by the b4 bishop, rook e4 by the e8 rook, knight g3
     // by the h4 queen.
     ASSERT_EQ(set_from_fen("4r2k/8/8/8/1b2R2q/6N1/3B4/4K3 w - - 0 1"), 0);
-    EXPECT_EQ(position.state->pinned, square_bb(square_named("d2")) | square_bb(square_named("e4")) |
-                                          square_bb(square_named("g3")));
+    EXPECT_EQ(position.state->pinned,
+              square_bb(square_named("d2")) | square_bb(square_named("e4")) | square_bb(square_named("g3")));
     EXPECT_EQ(compute_pinned(), position.state->pinned);
     // Two own pieces on the line: neither is pinned.
     ASSERT_EQ(set_from_fen("4r2k/8/8/4N3/4R3/8/8/4K3 w - - 0 1"), 0);
@@ -327,7 +329,8 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
             for (Piece& p : board) p = no_piece;
             board[rng() % 64] = white_king;
             Square bk;
-            do bk = rng() % 64; while (board[bk] != no_piece);
+            do bk = rng() % 64;
+            while (board[bk] != no_piece);
             board[bk] = black_king;
             for (int extra = rng() % 24; extra > 0; --extra) board[rng() % 64] = Piece(rng() % 12);
             for (int row = 0; row < 8; ++row) {
@@ -356,9 +359,15 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
             for (int edits = 1 + rng() % 3; edits > 0; --edits) {
                 const size_t at = rng() % fen.size();
                 switch (rng() % 3) {
-                case 0: fen[at] = alphabet[rng() % alphabet.size()]; break;
-                case 1: fen.insert(fen.begin() + at, alphabet[rng() % alphabet.size()]); break;
-                default: fen.erase(at, 1); break;
+                    case 0:
+                        fen[at] = alphabet[rng() % alphabet.size()];
+                        break;
+                    case 1:
+                        fen.insert(fen.begin() + at, alphabet[rng() % alphabet.size()]);
+                        break;
+                    default:
+                        fen.erase(at, 1);
+                        break;
                 }
             }
         }

@@ -1,7 +1,7 @@
 // Move encoding and the small square and bitboard operations.
-#include <gtest/gtest.h>
-
 #include "core/types.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST(MoveEncoding, MatchesTheDocumentedValues) {
 
 TEST(MoveEncoding, PromotionPieces) {
     const std::pair<int, int> rows[] = {
-        {promo_knight, knight}, {promo_bishop, bishop}, {promo_rook, rook}, {promo_queen, queen},
-        {promo_capture_knight, knight}, {promo_capture_queen, queen},
+        {promo_knight, knight}, {promo_bishop, bishop},         {promo_rook, rook},
+        {promo_queen, queen},   {promo_capture_knight, knight}, {promo_capture_queen, queen},
     };
     for (auto [flag, type] : rows) EXPECT_EQ(promotion_type(build_move(8, 0, flag)), type);
 }

@@ -1,8 +1,8 @@
 // The keys are drawn in a fixed order from a fixed seed; these values pin
 // both the generator and the order.
-#include <gtest/gtest.h>
-
 #include "core/zobrist.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -11,13 +11,12 @@
 #include "core/position.h"
 #include "core/zobrist.h"
 
-#define FUZZ_CHECK(condition, what)                                                  \
-    do {                                                                             \
-        if (!(condition)) {                                                          \
-            std::fprintf(stderr, "fuzz check failed at %s:%d: %s\n", __FILE__, __LINE__, \
-                         what);                                                      \
-            std::abort();                                                            \
-        }                                                                            \
+#define FUZZ_CHECK(condition, what)                                                             \
+    do {                                                                                        \
+        if (!(condition)) {                                                                     \
+            std::fprintf(stderr, "fuzz check failed at %s:%d: %s\n", __FILE__, __LINE__, what); \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 // The hashing key of the current position computed from scratch.
@@ -74,17 +73,14 @@ struct PositionSnapshot {
         const BoardState& b = *position.state;
         return std::memcmp(p.board, position_copy.board, sizeof p.board) == 0 &&
                std::memcmp(p.pieces, position_copy.pieces, sizeof p.pieces) == 0 &&
-               p.occupancy[0] == position_copy.occupancy[0] &&
-               p.occupancy[1] == position_copy.occupancy[1] &&
-               p.occupied == position_copy.occupied &&
-               p.side_to_move == position_copy.side_to_move && p.state == position_copy.state &&
-               a.halfmove_clock == b.halfmove_clock && a.castling_rights == b.castling_rights &&
-               a.ep_square == b.ep_square && a.piece_key == b.piece_key &&
-               a.castling_key == b.castling_key && a.ep_key == b.ep_key &&
-               a.side_key == b.side_key && a.plies_from_null == b.plies_from_null &&
-               a.key == b.key && a.captured == b.captured && a.pinned == b.pinned &&
-               a.checkers == b.checkers && (!a.checkers || a.check_mask == b.check_mask) &&
-               a.previous == b.previous && a.repetitions == b.repetitions &&
-               history_size == game_history.size();
+               p.occupancy[0] == position_copy.occupancy[0] && p.occupancy[1] == position_copy.occupancy[1] &&
+               p.occupied == position_copy.occupied && p.side_to_move == position_copy.side_to_move &&
+               p.state == position_copy.state && a.halfmove_clock == b.halfmove_clock &&
+               a.castling_rights == b.castling_rights && a.ep_square == b.ep_square &&
+               a.piece_key == b.piece_key && a.castling_key == b.castling_key && a.ep_key == b.ep_key &&
+               a.side_key == b.side_key && a.plies_from_null == b.plies_from_null && a.key == b.key &&
+               a.captured == b.captured && a.pinned == b.pinned && a.checkers == b.checkers &&
+               (!a.checkers || a.check_mask == b.check_mask) && a.previous == b.previous &&
+               a.repetitions == b.repetitions && history_size == game_history.size();
     }
 };

@@ -50,8 +50,7 @@ std::string bounded_line(const std::string& line) {
     } else if (word == "setoption") {
         std::string cut;
         for (size_t i = 0; i < line.size(); ++i)
-            if (!(i > 0 && std::isdigit((unsigned char)line[i]) &&
-                  std::isdigit((unsigned char)line[i - 1])))
+            if (!(i > 0 && std::isdigit((unsigned char)line[i]) && std::isdigit((unsigned char)line[i - 1])))
                 cut += line[i];
         return cut;
     }

@@ -33,12 +33,24 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
     };
     for (int round = 0; round < 48; ++round) {
         switch (round % 6) {
-        case 0: fill([&] { return int16_t(int(random() % 801) - 400); }); break;
-        case 1: fill([&] { return edges[random() % std::size(edges)]; }); break;
-        case 2: fill([&] { return int16_t(random()); }); break;
-        case 3: fill([&] { return int16_t(random() % 4 ? 0 : int(random() % 256)); }); break;
-        case 4: fill([&] { return int16_t(random() % 2 ? 255 : int(random() % 256)); }); break;
-        case 5: fill([&] { return int16_t(random() % 8 ? -5 : int(random() % 300)); }); break;
+            case 0:
+                fill([&] { return int16_t(int(random() % 801) - 400); });
+                break;
+            case 1:
+                fill([&] { return edges[random() % std::size(edges)]; });
+                break;
+            case 2:
+                fill([&] { return int16_t(random()); });
+                break;
+            case 3:
+                fill([&] { return int16_t(random() % 4 ? 0 : int(random() % 256)); });
+                break;
+            case 4:
+                fill([&] { return int16_t(random() % 2 ? 255 : int(random() % 256)); });
+                break;
+            case 5:
+                fill([&] { return int16_t(random() % 8 ? -5 : int(random() % 300)); });
+                break;
         }
         for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket)
             ASSERT_EQ(output_layer(h.us, h.them, bucket), scalar_output(h.us, h.them, bucket))
@@ -112,11 +124,8 @@ TEST(Evaluate, NegativeSumsTruncateTowardZero) {
     // biased value on -41 and -1 so that the division by 16320 truncates a
     // negative number (-16400 / 16320 = -1, -400 / 16320 = 0).
     const Case cases[] = {
-        {-254, bias * 400 / 16320},
-        {-255, (bias - 1) * 400 / 16320},
-        {-256, (bias - 1) * 400 / 16320},
-        {(-41 - bias) * 255 - 7, -1},
-        {(-1 - bias) * 255 - 254, 0},
+        {-254, bias * 400 / 16320},   {-255, (bias - 1) * 400 / 16320}, {-256, (bias - 1) * 400 / 16320},
+        {(-41 - bias) * 255 - 7, -1}, {(-1 - bias) * 255 - 254, 0},
     };
     int crafted = 0;
     for (const Case& c : cases) {

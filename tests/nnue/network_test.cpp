@@ -1,9 +1,10 @@
 // Feature numbering, king buckets and the embedded block.
+#include "nnue/network.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "nnue/network.h"
 #include "nnue_test_support.h"
 
 using namespace nnue_test;
@@ -39,8 +40,8 @@ TEST(NetworkFeatures, IndicesFollowRelativePieceAndSquare) {
                 const auto [w, b] = feature_indices(p, s, wm, bm);
                 const int file = s & 7;
                 EXPECT_EQ(w, p * 64 + relative_rank(white, s) * 8 + (wm ? 7 - file : file));
-                EXPECT_EQ(b, (p < 6 ? p + 6 : p - 6) * 64 + relative_rank(black, s) * 8 +
-                                 (bm ? 7 - file : file));
+                EXPECT_EQ(
+                    b, (p < 6 ? p + 6 : p - 6) * 64 + relative_rank(black, s) * 8 + (bm ? 7 - file : file));
             }
 }
 
@@ -57,10 +58,9 @@ TEST(NetworkFeatures, KingBucketsAndMirrorFlags) {
         bool mirror;
     };
     const Case cases[] = {
-        {white, "d1", 3, false}, {white, "e1", 3, true},  {white, "b1", 1, false},
-        {white, "a1", 0, false}, {white, "g1", 1, true},  {white, "c4", 7, false},
-        {white, "d4", 7, false}, {white, "a7", 9, false}, {white, "h8", 9, true},
-        {black, "e8", 3, true},  {black, "a2", 9, false}, {black, "h1", 9, true},
+        {white, "d1", 3, false}, {white, "e1", 3, true},  {white, "b1", 1, false}, {white, "a1", 0, false},
+        {white, "g1", 1, true},  {white, "c4", 7, false}, {white, "d4", 7, false}, {white, "a7", 9, false},
+        {white, "h8", 9, true},  {black, "e8", 3, true},  {black, "a2", 9, false}, {black, "h1", 9, true},
         {black, "b7", 4, false}, {black, "f6", 6, true},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // History gravity, whole-table halving, the quiet update across four tables,
 // correction keys and the clamped correction update.
+#include "search/history.h"
+
 #include <gtest/gtest.h>
 
-#include "search/history.h"
 #include "search_helpers.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(HistoryTest, EnPassantIsRecordedAsAPawnCapture) {
 TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
     const Move best = find_move("g1f3"), tried_move = find_move("e2e4");
     butterfly_history[white][62][45] = 4000;
-    stack[10].cont_index = 0xFFFF;             // reached by a null move
+    stack[10].cont_index = 0xFFFF;  // reached by a null move
     stack[9].cont_index = uint16_t(pawn * 64 + 28);  // our own previous move: pawn to e5
     update_quiet_histories(4, best, &stack[11], &tried_move, 1);
 

@@ -1,12 +1,13 @@
 // The staged move picker: order of stages and moves, the table move, held-back
 // captures, skip_quiets, captures-only mode and check evasions.
+#include "search/move_picker.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "search/move_picker.h"
 #include "search_helpers.h"
 
 namespace {
@@ -50,9 +51,9 @@ TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
     MovePicker picker;
     picker.init(0, entry, false, 0);
     const auto picked = drain(picker);
-    const std::vector<std::string> expected = {
-        "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4", "a2a3", "b2b3",
-        "c2c3", "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "b1a3", "b1c3", "g1f3", "g1h3"};
+    const std::vector<std::string> expected = {"a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4",
+                                               "h2h4", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
+                                               "g2g3", "h2h3", "b1a3", "b1c3", "g1f3", "g1h3"};
     EXPECT_EQ(texts(picked), expected);
     for (const Picked& p : picked) {
         EXPECT_EQ(p.score, 0);
@@ -91,8 +92,8 @@ TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
 
 TEST_F(MovePickerTest, HistoriesOrderTheQuietMoves) {
     search_test::set_position("startpos");
-    butterfly_history[white][62][45] = 1000;   // g1f3: (1000 + 0) / 2 = 500
-    piece_to_history[white][pawn][36] = 301;   // e2e4: 150
+    butterfly_history[white][62][45] = 1000;  // g1f3: (1000 + 0) / 2 = 500
+    piece_to_history[white][pawn][36] = 301;  // e2e4: 150
     butterfly_history[white][52][44] = -4000;  // e2e3: -2000
     stack[7].cont_index = uint16_t(knight * 64 + 21);  // opponent's Nf6 one ply back
     continuation_history_1[white][knight][21][pawn][35] = 700;  // d2d4
@@ -209,7 +210,8 @@ TEST_F(MovePickerTest, SingleCheckEvasionsBlockOrStepAside) {
 TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
     // Over random games the picker's moves, once filtered by is_legal, are
     // the legal moves of the position, each handed out once.
-    const char* starts[] = {"startpos", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    const char* starts[] = {"startpos",
+                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                             "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                             "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"};
     uint64_t seed = 12345;

@@ -47,8 +47,8 @@ TEST_F(PvSearchTest, FindsMatesWithExactScores) {
     };
     const Row rows[] = {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, 31998, "a1a8"},  // back-rank mate in 1
-        {"6k1/8/6K1/8/8/8/8/5R2 w - - 0 1", 6, 31996, nullptr},    // Rf7 Kh8 Rf8#
-        {"kr6/p7/8/8/8/8/8/1R4QK w - - 0 1", 6, 31996, "g1g2"},    // Qg2+ Rb7 Qxb7#
+        {"6k1/8/6K1/8/8/8/8/5R2 w - - 0 1", 6, 31996, nullptr},  // Rf7 Kh8 Rf8#
+        {"kr6/p7/8/8/8/8/8/1R4QK w - - 0 1", 6, 31996, "g1g2"},  // Qg2+ Rb7 Qxb7#
     };
     for (const Row& r : rows) {
         search_test::fresh_search_state();
@@ -65,8 +65,8 @@ TEST_F(PvSearchTest, FindsMatesWithExactScores) {
 
 TEST_F(PvSearchTest, RootWithoutLegalMoves) {
     const std::pair<const char*, int> rows[] = {
-        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 0},            // stalemate
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -31999},   // checkmated
+        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", 0},  // stalemate
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -31999},  // checkmated
     };
     for (auto [fen, expected] : rows) {
         search_test::set_position(fen);

@@ -72,7 +72,7 @@ TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
         const char* what;
         const char* fen;
         int victim_value;  // 0: en passant
-        int margin;        // alpha = stand pat + victim + 150 + margin
+        int margin;  // alpha = stand pat + victim + 150 + margin
         bool searched;
     };
     const Row rows[] = {

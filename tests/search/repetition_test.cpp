@@ -1,9 +1,10 @@
 // Cuckoo tables of reversible moves and the upcoming-repetition test.
+#include "search/repetition.h"
+
 #include <gtest/gtest.h>
 
 #include "core/attacks.h"
 #include "core/zobrist.h"
-#include "search/repetition.h"
 #include "search_helpers.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(UpcomingRepetition, CycleInsideTheSearchTree) {
     search_test::set_position("startpos");
     search_test::play("g1f3 g8f6 f3g1");
     // Black can return to the start position with Ng8.
-    EXPECT_TRUE(has_upcoming_repetition(4));   // start position lies inside the tree
+    EXPECT_TRUE(has_upcoming_repetition(4));  // start position lies inside the tree
     EXPECT_FALSE(has_upcoming_repetition(3));  // at the root, seen only once
     EXPECT_FALSE(has_upcoming_repetition(0));
 }

@@ -1,7 +1,8 @@
 // Static exchange evaluation on hand-built exchanges.
+#include "search/static_exchange.h"
+
 #include <gtest/gtest.h>
 
-#include "search/static_exchange.h"
 #include "search_helpers.h"
 
 namespace {
@@ -19,7 +20,8 @@ TEST(StaticExchange, Examples) {
         {"en passant onto a square a knight covers", "4k3/1n6/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", -126},
         {"en passant that only the king could answer", "8/8/2k5/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},
         {"only the king defends: kings never recapture", "8/8/8/3k4/3n4/8/8/3RK3 w - - 0 1", "d1d4", 781},
-        {"rook behind rook joins through the vacated square", "3r2k1/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", "d2d7", 126},
+        {"rook behind rook joins through the vacated square", "3r2k1/3p4/8/8/8/8/3R4/3RK3 w - - 0 1", "d2d7",
+         126},
         {"same without the second rook", "3r2k1/3p4/8/8/8/8/3R4/4K3 w - - 0 1", "d2d7", -1150},
         {"bishop behind the capturing pawn", "4k3/2n5/8/3p4/4P3/5B2/8/4K3 w - - 0 1", "e4d5", 126},
         {"same without the bishop", "4k3/2n5/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},

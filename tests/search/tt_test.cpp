@@ -1,8 +1,9 @@
 // The transposition table: mate-score conversion, sizes, always-replace
 // stores, clearing, generations and the "hashfull" count.
+#include "search/tt.h"
+
 #include <gtest/gtest.h>
 
-#include "search/tt.h"
 #include "search_helpers.h"
 
 namespace {
@@ -14,9 +15,9 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
         int read_ply, read;
     };
     const Row rows[] = {
-        {31990, 5, 31995, 3, 31992},     // a mate found 9 plies below a ply-5 node
+        {31990, 5, 31995, 3, 31992},  // a mate found 9 plies below a ply-5 node
         {-31900, 10, -31910, 10, -31900},
-        {31871, 7, 31871, 2, 31871},     // the bound itself is not a mate score
+        {31871, 7, 31871, 2, 31871},  // the bound itself is not a mate score
         {-31871, 7, -31871, 2, -31871},
         {31872, 1, 31873, 0, 31873},
         {150, 40, 150, 3, 150},
@@ -85,8 +86,7 @@ TEST(TranspositionTable, CollidingKeysOverwriteEachOther) {
 TEST(TranspositionTable, HashfullCountsTheCurrentGenerationInTheFirstThousandSlots) {
     search_test::fresh_search_state();
     EXPECT_EQ(tt_hashfull(), 0u);
-    for (int i = 0; i < 1000; ++i)
-        tt_store(&transposition_table[i], i + 1, 0, 0, 0, 0, 1, uint8_t(i % 3));
+    for (int i = 0; i < 1000; ++i) tt_store(&transposition_table[i], i + 1, 0, 0, 0, 0, 1, uint8_t(i % 3));
     tt_store(&transposition_table[1000], 5000, 0, 0, 0, 0, 1, bound_exact);  // not counted
     EXPECT_EQ(tt_hashfull(), 1000u);
     tt_new_search_generation();

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 #include "core/make_move.h"
 #include "core/movegen.h"
@@ -82,15 +81,16 @@ TEST(GameFormat, FenPacksAndUnpacksExactly) {
         EXPECT_EQ(packed_to_fen(board), c.expected);
     }
     PackedBoard board;
-    for (const char* bad : {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w",
-                            "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w", "8/8/8/8/8/8/8/K6k x"})
+    for (const char* bad :
+         {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w",
+          "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w", "8/8/8/8/8/8/8/K6k x"})
         EXPECT_FALSE(fen_to_packed(bad, board)) << bad;
 }
 
 TEST(GameFormat, EncodeDecodeRoundTrip) {
     // Odd and even piece counts, an empty game, every flag pattern.
-    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                            "8/8/8/3k4/8/8/8/K6R b - - 3 1"}) {
+    for (const char* fen :
+         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "8/8/8/3k4/8/8/8/K6R b - - 3 1"}) {
         for (int n : {0, 1, 7, 8, 9, 300}) {
             GameRecord game;
             ASSERT_TRUE(fen_to_packed(fen, game.start));
@@ -123,10 +123,10 @@ TEST(GameFormat, RejectsBytesThatCannotBeAGame) {
         GameRecord back;
         return decode_game(bytes.data(), bytes.size(), back);
     };
-    EXPECT_EQ(corrupt(1, 0xFF), -1);          // move count beyond the cap
-    EXPECT_EQ(corrupt(2, 3), -1);             // result 3
-    EXPECT_EQ(corrupt(2, 0xFC), -1);          // unknown termination
-    EXPECT_EQ(corrupt(11, 0xFC), -1);         // piece nibble 12 (no piece)
+    EXPECT_EQ(corrupt(1, 0xFF), -1);  // move count beyond the cap
+    EXPECT_EQ(corrupt(2, 3), -1);  // result 3
+    EXPECT_EQ(corrupt(2, 0xFC), -1);  // unknown termination
+    EXPECT_EQ(corrupt(11, 0xFC), -1);  // piece nibble 12 (no piece)
 }
 
 TEST(GameFormat, FilesJoinAndReportTruncation) {
@@ -212,9 +212,10 @@ TEST(GameReplay, WrittenGamesReplayToTheSamePositions) {
     while (reader.next(g)) {
         ASSERT_EQ(g, games[index++]);
         std::string error;
-        ASSERT_TRUE(replay_game(g, [&](int, const MoveEntry& e) {
-            seen.push_back(current_training_position(e.score, g.result));
-        }, false, &error)) << error;
+        ASSERT_TRUE(replay_game(
+            g, [&](int, const MoveEntry& e) { seen.push_back(current_training_position(e.score, g.result)); },
+            false, &error))
+            << error;
     }
     ASSERT_EQ(index, games.size());
     ASSERT_EQ(seen.size(), expected.size());
@@ -233,7 +234,8 @@ TEST(GameReplay, StopsAtAnIllegalMove) {
     game.moves[4].move = build_move(SQ_A1, SQ_H8, quiet);
     int visited = 0;
     std::string error;
-    EXPECT_FALSE(replay_game(game, [&](int, const MoveEntry&) { ++visited; }, true, &error));
+    EXPECT_FALSE(replay_game(
+        game, [&](int, const MoveEntry&) { ++visited; }, true, &error));
     EXPECT_EQ(visited, 4);
     EXPECT_NE(error.find("ply 4"), std::string::npos);
 }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 #include "core/movegen.h"
 #include "core/position.h"
@@ -39,7 +38,8 @@ const std::vector<std::string> OPENINGS = {
 };
 
 std::string temp_path(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("quillfen_datagen_" + std::to_string(::getpid()) + "_" + name))
+    return (std::filesystem::temp_directory_path() /
+            ("quillfen_datagen_" + std::to_string(::getpid()) + "_" + name))
         .string();
 }
 
@@ -55,12 +55,16 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
 
         int flagged = 0;
         std::string error;
-        ASSERT_TRUE(replay_game(a, [&](int, const datafile::MoveEntry& e) {
-            const bool expected = position.state->checkers == 0 && !is_capture(e.move) && !is_promotion(e.move) &&
-                                  std::abs(e.score) <= mate_bound;
-            EXPECT_EQ(e.train, expected);
-            flagged += e.train;
-        }, true, &error)) << error;
+        ASSERT_TRUE(replay_game(
+            a,
+            [&](int, const datafile::MoveEntry& e) {
+                const bool expected = position.state->checkers == 0 && !is_capture(e.move) &&
+                                      !is_promotion(e.move) && std::abs(e.score) <= mate_bound;
+                EXPECT_EQ(e.train, expected);
+                flagged += e.train;
+            },
+            true, &error))
+            << error;
         EXPECT_GT(flagged, 0);
         // The last stored move leads to the end the record names.
         if (a.termination == datafile::end_checkmate) {
@@ -101,7 +105,8 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     std::mt19937_64 rng(1);
     const GameRecord won = play_game({"4k3/8/8/8/8/8/8/3QK3 b - - 0 1"}, s, rng);
     EXPECT_EQ(won.result, datafile::white_wins);
-    EXPECT_TRUE(won.termination == datafile::end_adjudicated_win || won.termination == datafile::end_checkmate);
+    EXPECT_TRUE(won.termination == datafile::end_adjudicated_win ||
+                won.termination == datafile::end_checkmate);
     if (won.termination == datafile::end_adjudicated_win) {
         EXPECT_EQ(won.moves.size(), 4u);
     }
@@ -121,12 +126,9 @@ TEST_F(SelfPlay, InsufficientMaterial) {
         const char* fen;
         bool insufficient;
     } cases[] = {
-        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},
-        {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
-        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},
-        {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
-        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false},
-        {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
+        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},   {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
+        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},  {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
+        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false}, {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(set_from_fen(c.fen), 0);
@@ -140,14 +142,16 @@ TEST(DatagenProgram, WorkersWriteTheSameFileEveryTime) {
         std::ofstream out(openings);
         for (const std::string& line : OPENINGS) out << line << "\n";
     }
-    const std::string command = std::string(QUILLFEN_DATAGEN) + " --games 5 --workers 2 --nodes 300 --max-plies 30" +
-                                " --balance-nodes 0 --balance 0 --hash 2 --seed 3 --openings " + openings + " --out ";
+    const std::string command =
+        std::string(QUILLFEN_DATAGEN) + " --games 5 --workers 2 --nodes 300 --max-plies 30" +
+        " --balance-nodes 0 --balance 0 --hash 2 --seed 3 --openings " + openings + " --out ";
     ASSERT_EQ(std::system((command + a + " 2>/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((command + b + " 2>/dev/null").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(a + ".part0"));
 
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    const std::string bytes_a((std::istreambuf_iterator<char>(fa)), {}), bytes_b((std::istreambuf_iterator<char>(fb)), {});
+    const std::string bytes_a((std::istreambuf_iterator<char>(fa)), {}),
+        bytes_b((std::istreambuf_iterator<char>(fb)), {});
     EXPECT_EQ(bytes_a, bytes_b);
 
     datafile::GameReader reader;

@@ -1,17 +1,17 @@
+#include "tools/trainer/trainer.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "tools/trainer/float_network.h"
-#include "tools/trainer/trainer.h"
 
 using namespace trainer;
 
@@ -56,14 +56,14 @@ TEST(TrainerNetwork, NeverActiveRows) {
         int bucket, feature;
         bool never;
     } cases[] = {
-        {0, 0 * 64 + 3, true},     // own pawn on the own back rank
-        {0, 6 * 64 + 60, true},    // enemy pawn on the last rank
-        {0, 0 * 64 + 8, false},    // own pawn on the second rank
-        {3, 5 * 64 + 3, false},    // own king on d1: bucket 3
-        {3, 5 * 64 + 4, true},     // own king on e1: mirrored to d1, so never seen
-        {0, 5 * 64 + 0, false},    // own king on a1: bucket 0
-        {1, 5 * 64 + 0, true},     // ... and never in bucket 1
-        {9, 5 * 64 + 59, false},   // own king on d8: bucket 9
+        {0, 0 * 64 + 3, true},  // own pawn on the own back rank
+        {0, 6 * 64 + 60, true},  // enemy pawn on the last rank
+        {0, 0 * 64 + 8, false},  // own pawn on the second rank
+        {3, 5 * 64 + 3, false},  // own king on d1: bucket 3
+        {3, 5 * 64 + 4, true},  // own king on e1: mirrored to d1, so never seen
+        {0, 5 * 64 + 0, false},  // own king on a1: bucket 0
+        {1, 5 * 64 + 0, true},  // ... and never in bucket 1
+        {9, 5 * 64 + 59, false},  // own king on d8: bucket 9
         {9, 11 * 64 + 63, false},  // the enemy king may stand anywhere
     };
     for (const auto& c : cases)
@@ -73,22 +73,23 @@ TEST(TrainerNetwork, NeverActiveRows) {
 TEST(TrainerNetwork, ExportPutsQuantisedValuesAtTheirOffsets) {
     FloatNetwork net;  // all zero
     auto set_row = [&](FloatBuffer& a, int row, int j, float v) { a[size_t(row) * H + j] = v; };
-    set_row(net.factor_weights, 65, 3, 0.5f);                       // shared by every bucket
-    set_row(net.bucket_weights, 3 * 768 + 65, 3, 0.25f);            // plus bucket 3's own part
-    set_row(net.bucket_weights, 7 * 768 + 400, 1023, 5.0f);         // beyond the clip
-    set_row(net.factor_weights, 3, 0, 0.7f);                        // pawn on the back rank: dropped
-    set_row(net.bucket_weights, 0 * 768 + 5 * 64 + 4, 9, 0.7f);     // own king on e1, mirrored away
+    set_row(net.factor_weights, 65, 3, 0.5f);  // shared by every bucket
+    set_row(net.bucket_weights, 3 * 768 + 65, 3, 0.25f);  // plus bucket 3's own part
+    set_row(net.bucket_weights, 7 * 768 + 400, 1023, 5.0f);  // beyond the clip
+    set_row(net.factor_weights, 3, 0, 0.7f);  // pawn on the back rank: dropped
+    set_row(net.bucket_weights, 0 * 768 + 5 * 64 + 4, 9, 0.7f);  // own king on e1, mirrored away
     net.feature_biases[7] = -0.1f;
-    net.feature_biases[8] = 4.0f;                                   // beyond the bias clip
+    net.feature_biases[8] = 4.0f;  // beyond the bias clip
     net.output_weights[(2 * 2 + 1) * H + 5] = 1.5f;
-    net.output_weights[(6 * 2 + 0) * H + 0] = -3.0f;               // beyond |w| <= 128
+    net.output_weights[(6 * 2 + 0) * H + 0] = -3.0f;  // beyond |w| <= 128
     net.output_biases[4] = 0.1f;
 
     auto block = make_parameter_block();
     ExportReport report;
     export_network(net, *block, &report);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quillfen_export_" + std::to_string(::getpid()) + ".bin")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillfen_export_" + std::to_string(::getpid()) + ".bin"))
+            .string();
     ASSERT_TRUE(save_parameter_block(*block, path));
     ASSERT_EQ(std::filesystem::file_size(path), 15763472u);
     std::ifstream in(path, std::ios::binary);
@@ -97,23 +98,25 @@ TEST(TrainerNetwork, ExportPutsQuantisedValuesAtTheirOffsets) {
     auto at = [&](size_t offset) {
         return int16_t(uint8_t(bytes[offset]) | (uint8_t(bytes[offset + 1]) << 8));
     };
-    auto weight = [&](int bucket, int feature, int j) { return at(((size_t(bucket) * 768 + feature) * 1024 + j) * 2); };
+    auto weight = [&](int bucket, int feature, int j) {
+        return at(((size_t(bucket) * 768 + feature) * 1024 + j) * 2);
+    };
 
     const struct {
         size_t offset;
         int16_t expected;
     } cases[] = {
-        {((size_t(3) * 768 + 65) * 1024 + 3) * 2, 191},   // (0.5 + 0.25) * 255 = 191.25
-        {((size_t(0) * 768 + 65) * 1024 + 3) * 2, 128},   // 0.5 * 255 = 127.5, rounded away from zero
+        {((size_t(3) * 768 + 65) * 1024 + 3) * 2, 191},  // (0.5 + 0.25) * 255 = 191.25
+        {((size_t(0) * 768 + 65) * 1024 + 3) * 2, 128},  // 0.5 * 255 = 127.5, rounded away from zero
         {((size_t(9) * 768 + 65) * 1024 + 3) * 2, 128},
         {((size_t(7) * 768 + 400) * 1024 + 1023) * 2, 1000},
         {((size_t(4) * 768 + 3) * 1024 + 0) * 2, 0},
         {((size_t(0) * 768 + 5 * 64 + 4) * 1024 + 9) * 2, 0},
-        {15728640 + 7 * 2, -26},                           // -25.5
+        {15728640 + 7 * 2, -26},  // -25.5
         {15728640 + 8 * 2, 767},
         {15730688 + ((2 * 2 + 1) * 1024 + 5) * 2, 96},
         {15730688 + ((6 * 2 + 0) * 1024 + 0) * 2, -128},
-        {15763456 + 4 * 2, 1632},                          // 0.1 * 255 * 64
+        {15763456 + 4 * 2, 1632},  // 0.1 * 255 * 64
     };
     for (const auto& c : cases) EXPECT_EQ(at(c.offset), c.expected) << c.offset;
     EXPECT_EQ(weight(3, 65, 4), 0);
@@ -184,7 +187,8 @@ TEST(TrainerPasses, GradientsMatchFiniteDifferences) {
     settings.loss_power = 2.5f;
     settings.quantise = false;  // rounding would make the loss a step function
     std::vector<PackedPosition> batch;
-    for (int i = 0; i < int(std::size(FENS)); ++i) batch.push_back(packed(FENS[i], int16_t(150 * i - 300), uint8_t(i % 3)));
+    for (int i = 0; i < int(std::size(FENS)); ++i)
+        batch.push_back(packed(FENS[i], int16_t(150 * i - 300), uint8_t(i % 3)));
     std::vector<uint32_t> indices(batch.size());
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
 
@@ -193,7 +197,8 @@ TEST(TrainerPasses, GradientsMatchFiniteDifferences) {
 
     auto mean_loss = [&] {
         double sum = 0;
-        for (const PackedPosition& p : batch) sum += sample_loss(forward(net, p), make_sample(p, settings).target, settings, nullptr);
+        for (const PackedPosition& p : batch)
+            sum += sample_loss(forward(net, p), make_sample(p, settings).target, settings, nullptr);
         return sum / batch.size();
     };
     auto numeric = [&](float& parameter) {
@@ -216,12 +221,14 @@ TEST(TrainerPasses, GradientsMatchFiniteDifferences) {
     std::vector<Case> cases;
     for (int j : {0, 17, 300, 1023}) {
         for (int row : {3 * 768 + 65, 3 * 768 + 505})
-            cases.push_back({"row", &net.bucket_weights[size_t(row) * H + j], t.row_gradients()[size_t(row) * H + j]});
+            cases.push_back(
+                {"row", &net.bucket_weights[size_t(row) * H + j], t.row_gradients()[size_t(row) * H + j]});
         cases.push_back({"bias", &net.feature_biases[j], t.bias_gradients()[j]});
         const size_t out = (size_t(7) * 2 + 1) * H + j;
         cases.push_back({"output", &net.output_weights[out], t.output_gradients()[out]});
     }
-    for (int b : {0, 7}) cases.push_back({"output bias", &net.output_biases[b], t.output_bias_gradients()[b]});
+    for (int b : {0, 7})
+        cases.push_back({"output bias", &net.output_biases[b], t.output_bias_gradients()[b]});
     int nonzero = 0;
     for (const Case& c : cases) {
         const double expected = numeric(*c.parameter);
@@ -273,7 +280,8 @@ TEST(TrainerPasses, ResultsDoNotDependOnTheThreadCountAndTrainingLearns) {
         for (int epoch = 0; epoch < 3; ++epoch) {
             shuffle_indices(order, 1000 + epoch);
             for (size_t b = 0; b < order.size(); b += 1000)
-                t.train_batch(data.data(), order.data() + b, int(std::min<size_t>(1000, order.size() - b)), 0.002f);
+                t.train_batch(data.data(), order.data() + b, int(std::min<size_t>(1000, order.size() - b)),
+                              0.002f);
         }
         EXPECT_LT(t.mean_loss(data), before * 0.6) << threads;
     }
@@ -293,7 +301,8 @@ TEST(TrainerPasses, CheckpointRoundTripResumesExactly) {
     for (const char* fen : FENS) batch.push_back(packed(fen, 50, 2));
     std::vector<uint32_t> indices = {0, 1, 2, 3, 4, 5, 6};
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quillfen_checkpoint_" + std::to_string(::getpid()) + ".bin")).string();
+                              ("quillfen_checkpoint_" + std::to_string(::getpid()) + ".bin"))
+                                 .string();
     {
         Trainer t(net, opt, settings);
         t.train_batch(batch.data(), indices.data(), 7, 0.01f);

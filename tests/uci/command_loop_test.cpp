@@ -1,9 +1,10 @@
 // The command loop as a GUI sees it: banner, "uci", "isready", normalisation,
 // case sensitivity and the end of input.
+#include "uci/command_loop.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/uci/engine_process.h"
-#include "uci/command_loop.h"
 
 namespace {
 
@@ -80,14 +81,10 @@ TEST(CommandLoop, LongLinesAreHandled) {
 
 TEST(NormalizeCommandLine, CollapsesAndTrimsSpacesOnly) {
     const std::pair<std::string, std::string> cases[] = {
-        {"   uci   ", "uci"},
-        {"go  depth   3", "go depth 3"},
-        {"    ", ""},
-        {"", ""},
-        {" a ", "a"},
-        {"\t", "\t"},
-        {"a\t b", "a\t b"},
-        {"position  startpos  moves e2e4 ", "position startpos moves e2e4"},
+        {"   uci   ", "uci"}, {"go  depth   3", "go depth 3"},
+        {"    ", ""},         {"", ""},
+        {" a ", "a"},         {"\t", "\t"},
+        {"a\t b", "a\t b"},   {"position  startpos  moves e2e4 ", "position startpos moves e2e4"},
     };
     for (const auto& [input, expected] : cases) {
         std::string line = input;

@@ -1,13 +1,13 @@
 // "go perft", "eval" and "d" as a developer sees them.
+#include "uci/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-
 #include "core/position.h"
 #include "nnue/evaluate.h"
 #include "tests/uci/uci_dialogue.h"
-#include "uci/diagnostics.h"
 #include "uci/position_command.h"
 
 namespace {
@@ -25,8 +25,7 @@ TEST(PerftReport, StartPositionDepthTwo) {
     EXPECT_EQ(lines[21], "Nodes searched: 400");
     const std::string time = lines[22], speed = lines[23];
     EXPECT_TRUE(time.rfind("Time taken: ", 0) == 0 && time.size() > 14 &&
-                time.substr(time.size() - 2) == "ms" &&
-                is_number(time.substr(12, time.size() - 14)))
+                time.substr(time.size() - 2) == "ms" && is_number(time.substr(12, time.size() - 14)))
         << time;
     // A number with exactly two decimals (or "inf" on a clock too coarse to
     // see the run).
@@ -34,12 +33,11 @@ TEST(PerftReport, StartPositionDepthTwo) {
     ASSERT_TRUE(speed.rfind(average, 0) == 0 && speed.size() > average.size() + tail.size() &&
                 speed.substr(speed.size() - tail.size()) == tail)
         << speed;
-    const std::string number =
-        speed.substr(average.size(), speed.size() - average.size() - tail.size());
+    const std::string number = speed.substr(average.size(), speed.size() - average.size() - tail.size());
     const size_t point = number.find('.');
-    EXPECT_TRUE(number == "inf" || (point != std::string::npos && point + 3 == number.size() &&
-                                    is_number(number.substr(0, point)) &&
-                                    is_number(number.substr(point + 1))))
+    EXPECT_TRUE(number == "inf" ||
+                (point != std::string::npos && point + 3 == number.size() &&
+                 is_number(number.substr(0, point)) && is_number(number.substr(point + 1))))
         << speed;
     EXPECT_EQ(lines[24], "");
 }
@@ -59,9 +57,9 @@ TEST(PerftReport, TotalsSideToMoveAndNoOutputCases) {
         // Black's moves after 1. e4; the perft word wins over every other.
         {{"position startpos moves e2e4", "go depth 9 perft 1 movetime 5"}, "Nodes searched: 20", 20},
         // Kiwipete: castling, en passant, promotions at depth 3.
-        {{"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-          "go perft 3"},
-         "Nodes searched: 97862", 48},
+        {{"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go perft 3"},
+         "Nodes searched: 97862",
+         48},
         // Checkmated: no moves, total 0.
         {{"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go perft 2"}, "Nodes searched: 0", 0},
         {{"go perft 0"}, "", 0},

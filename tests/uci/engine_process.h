@@ -58,8 +58,7 @@ public:
 
     // The next line of output, or nullopt-like empty + false on timeout / end.
     bool read_line(std::string& line, double timeout_s = 30) {
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(timeout_s);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
         for (;;) {
             size_t nl = buffer_.find('\n');
             if (nl != std::string::npos) {
@@ -100,8 +99,7 @@ public:
 
     // Waits for the process to end; returns its exit code, or -1 on timeout.
     int wait_exit(double timeout_s = 30) {
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration<double>(timeout_s);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             pid_t r = waitpid(pid_, &status, WNOHANG);

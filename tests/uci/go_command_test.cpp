@@ -1,18 +1,19 @@
 // Reading the "go" line, and the search thread's life as a GUI sees it:
 // "info" and "bestmove" output, "stop", "quit" and the lines dropped while a
 // search runs.
+#include "uci/go_command.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <set>
 
 #include "tests/uci/uci_dialogue.h"
-#include "uci/go_command.h"
 
 namespace {
 
-GoParameters values(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
-                    int32_t binc, int32_t movestogo) {
+GoParameters values(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc, int32_t binc,
+                    int32_t movestogo) {
     GoParameters go;
     go.depth = depth;
     go.movetime = movetime;
@@ -62,11 +63,11 @@ TEST(GoParser, ReadsWordsAndValues) {
     };
     for (const auto& [line, expected] : cases) {
         const GoParameters got = parse_go_line(line);
-        EXPECT_TRUE(got == expected)
-            << line << " -> depth " << got.depth << " movetime " << got.movetime << " wtime "
-            << got.wtime << " btime " << got.btime << " winc " << got.winc << " binc " << got.binc
-            << " movestogo " << got.movestogo << " perft " << got.perft << "/" << got.perft_depth
-            << " infinite " << got.infinite;
+        EXPECT_TRUE(got == expected) << line << " -> depth " << got.depth << " movetime " << got.movetime
+                                     << " wtime " << got.wtime << " btime " << got.btime << " winc "
+                                     << got.winc << " binc " << got.binc << " movestogo " << got.movestogo
+                                     << " perft " << got.perft << "/" << got.perft_depth << " infinite "
+                                     << got.infinite;
     }
 }
 
@@ -78,8 +79,7 @@ std::set<std::string> legal_moves(EngineProcess& engine) {
     return moves;
 }
 
-std::vector<std::string> lines_starting(const std::vector<std::string>& lines,
-                                        const std::string& prefix) {
+std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> found;
     for (const std::string& line : lines)
         if (line.rfind(prefix, 0) == 0) found.push_back(line);
@@ -204,8 +204,7 @@ TEST(GoCommand, MovetimeEndsTheSearchOnTime) {
     const auto start = std::chrono::steady_clock::now();
     engine.send_line("go movetime 500");
     const std::vector<std::string> lines = engine.read_until("bestmove");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_GT(seconds, 0.45);
     EXPECT_LT(seconds, 5.0);
@@ -218,8 +217,7 @@ TEST(GoCommand, ShortClockIsAnsweredInTime) {
     const auto start = std::chrono::steady_clock::now();
     engine.send_line("go wtime 100000 btime 40 winc 0 binc 1000");
     const std::vector<std::string> lines = engine.read_until("bestmove");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_LT(seconds, 1.0);  // the budget is 10 ms; loose for a busy machine
 }
@@ -228,7 +226,7 @@ TEST(GoCommand, MateAndStalemateReports) {
     struct Case {
         std::string fen;
         std::string score;  // in every info line
-        std::string best;   // empty: any move
+        std::string best;  // empty: any move
     };
     const Case cases[] = {
         // Checkmated at the root.
@@ -256,8 +254,7 @@ TEST(GoCommand, MateAndStalemateReports) {
     engine.send_line("go depth 4");
     const std::vector<std::string> lines = engine.read_until("bestmove");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 "), std::string::npos)
-        << lines[lines.size() - 2];
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 "), std::string::npos) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), "bestmove f1f8");
 }
 

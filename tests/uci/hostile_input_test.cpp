@@ -74,8 +74,7 @@ TEST(HostileInput, MegabyteLines) {
          "position fen 4k3/8/8/8/8/8/8/4K3 w - - " + std::string(MEGABYTE, '9') + " 1",
          "4k3/8/8/8/8/8/8/4K3 w - - 65535 1"},
         {"move list of junk", "position startpos moves " + repeated("zz9 ", MEGABYTE), START_FEN},
-        {"move list of one long word", "position startpos moves " + std::string(MEGABYTE, 'e'),
-         START_FEN},
+        {"move list of one long word", "position startpos moves " + std::string(MEGABYTE, 'e'), START_FEN},
         {"setoption name", "setoption name " + std::string(MEGABYTE, 'H'), AFTER_E4},
         {"Hash value", "setoption name Hash value " + std::string(MEGABYTE, '7'), AFTER_E4},
         {"perft depth", "go perft " + std::string(MEGABYTE, '9'), AFTER_E4},
@@ -88,8 +87,7 @@ TEST(HostileInput, MegabyteOfMovesPlaysThemAll) {
     // history holds every record, and the search still runs on top of it.
     EngineProcess engine;
     skip_banner(engine);
-    const std::string fen =
-        fen_after(engine, {"position startpos moves " + knight_shuffles(MEGABYTE / 20)});
+    const std::string fen = fen_after(engine, {"position startpos moves " + knight_shuffles(MEGABYTE / 20)});
     EXPECT_EQ(fen.substr(0, fen.find(" - ") + 3), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
     engine.send_line("go depth 4");
     EXPECT_EQ(engine.read_until("bestmove").back().rfind("bestmove ", 0), 0u);
@@ -107,7 +105,7 @@ TEST(HostileInput, TwentyThousandMoveTexts) {
 
     // The same 20,000 plies with 20,000 texts that are no legal move between
     // them: each is skipped and the game goes on from where it stood.
-    const char* junk[] = {"e2e5", "zz99", "a1a1q", "0000", "e8e7", "g1f3q", "\x01\x02\x03\x04",
+    const char* junk[] = {"e2e5", "zz99", "a1a1q",   "0000", "e8e7", "g1f3q", "\x01\x02\x03\x04",
                           "e1g1", "h8h1", "g1f3g8f6"};
     std::string moves;
     for (int i = 0; i < 20000; ++i) {
@@ -138,12 +136,10 @@ TEST(HostileInput, BinaryBytes) {
         {"NUL between moves", "position startpos moves e2e4 \0 e7e5"s, AFTER_E4_E5},
         {"NUL in a move text", "position startpos moves e2\0e4 d2d4"s,
          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"},
-        {"NUL in a FEN", "position fen 4k3/8/8/8/8/8/8/4K3\0w - - 0 1"s,
-         AFTER_E4},
+        {"NUL in a FEN", "position fen 4k3/8/8/8/8/8/8/4K3\0w - - 0 1"s, AFTER_E4},
         {"every byte value", every_byte, AFTER_E4},
         {"every byte value as moves", "position startpos moves " + every_byte, START_FEN},
-        {"high bytes as moves", "position startpos moves \xff\xfe\xfd\xfc \x80\x81\x82\x83\x84",
-         START_FEN},
+        {"high bytes as moves", "position startpos moves \xff\xfe\xfd\xfc \x80\x81\x82\x83\x84", START_FEN},
         {"escape sequences", "\x1b[2J\x1b[H\x07\x08\x7f", AFTER_E4},
         {"carriage returns", "\r\r\r", AFTER_E4},
         {"UTF-8 text", "position startpos moves \xc3\xa9\xc3\xa9 e2e4 e7e5", AFTER_E4_E5},
@@ -156,12 +152,9 @@ TEST(HostileInput, FenWithTwoHundredRanks) {
     const std::string ranks = repeated("8/", 2 * 199) + "8";
     expect_position_after_each({
         {"two hundred empty ranks", "position fen " + ranks + " w - - 0 1", AFTER_E4},
-        {"two hundred ranks with a move list", "position fen " + ranks + " w - - 0 1 moves e7e5",
-         AFTER_E4},
-        {"kings on the first ranks", "position fen 4k3/8/8/8/8/8/8/4K3/" + ranks + " w - - 0 1",
-         AFTER_E4},
-        {"two hundred one-square ranks", "position fen " + repeated("1/", 400) + " w - - 0 1",
-         AFTER_E4},
+        {"two hundred ranks with a move list", "position fen " + ranks + " w - - 0 1 moves e7e5", AFTER_E4},
+        {"kings on the first ranks", "position fen 4k3/8/8/8/8/8/8/4K3/" + ranks + " w - - 0 1", AFTER_E4},
+        {"two hundred one-square ranks", "position fen " + repeated("1/", 400) + " w - - 0 1", AFTER_E4},
         {"two hundred slashes", "position fen " + std::string(200, '/') + "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
          "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
     });
@@ -171,10 +164,20 @@ TEST(HostileInput, ShortAndValuelessSetoption) {
     EngineProcess engine;
     skip_banner(engine);
     const std::string lines[] = {
-        "setoption", "setoption ", "setoption n", "setoption name", "setoption name ",
-        "setoption name H", "setoption name Hash", "setoption name Hash value",
-        "setoption name Hash value ", "setoption name Hash value -", "setoption value 4",
-        "setoption name value", "setoption name Clear", "setoption name Clear Hash value",
+        "setoption",
+        "setoption ",
+        "setoption n",
+        "setoption name",
+        "setoption name ",
+        "setoption name H",
+        "setoption name Hash",
+        "setoption name Hash value",
+        "setoption name Hash value ",
+        "setoption name Hash value -",
+        "setoption value 4",
+        "setoption name value",
+        "setoption name Clear",
+        "setoption name Clear Hash value",
         "setoption\0name Hash value 4"s,
     };
     for (const std::string& line : lines) {
@@ -187,11 +190,19 @@ TEST(HostileInput, ShortAndValuelessSetoption) {
 
 // Values far outside 32 and 64 bits, in both directions.
 const char* const HUGE_NUMBERS[] = {
-    "2147483648", "4294967296", "4294967297", "9223372036854775808", "18446744073709551616",
-    "18446744073709551617", "999999999999999999999999999999999999999",
+    "2147483648",
+    "4294967296",
+    "4294967297",
+    "9223372036854775808",
+    "18446744073709551616",
+    "18446744073709551617",
+    "999999999999999999999999999999999999999",
 };
 const char* const HUGE_NEGATIVES[] = {
-    "-2147483649", "-4294967295", "-9223372036854775809", "-18446744073709551615",
+    "-2147483649",
+    "-4294967295",
+    "-9223372036854775809",
+    "-18446744073709551615",
     "-999999999999999999999999999999999999999",
 };
 
@@ -201,12 +212,12 @@ TEST(HostileInput, GoFieldsSaturateAtThirtyTwoBits) {
         for (const char* number : HUGE_NUMBERS) {
             const GoParameters go = parse_go_line(std::string("go ") + field + " " + number + " depth 3");
             const std::string name = field;
-            const int32_t value = name == "depth" ? go.depth
-                                  : name == "movetime" ? go.movetime
-                                  : name == "wtime" ? go.wtime
-                                  : name == "btime" ? go.btime
-                                  : name == "winc" ? go.winc
-                                  : name == "binc" ? go.binc
+            const int32_t value = name == "depth"       ? go.depth
+                                  : name == "movetime"  ? go.movetime
+                                  : name == "wtime"     ? go.wtime
+                                  : name == "btime"     ? go.btime
+                                  : name == "winc"      ? go.winc
+                                  : name == "binc"      ? go.binc
                                   : name == "movestogo" ? go.movestogo
                                                         : go.perft_depth;
             EXPECT_EQ(value, INT32_MAX) << field << " " << number;
@@ -217,8 +228,8 @@ TEST(HostileInput, GoFieldsSaturateAtThirtyTwoBits) {
         }
         for (const char* number : HUGE_NEGATIVES) {
             const GoParameters go = parse_go_line(std::string("go ") + field + " " + number);
-            EXPECT_EQ(go.depth + go.movetime + go.wtime + go.btime + go.winc + go.binc +
-                          go.movestogo + go.perft_depth,
+            EXPECT_EQ(go.depth + go.movetime + go.wtime + go.btime + go.winc + go.binc + go.movestogo +
+                          go.perft_depth,
                       INT32_MIN)
                 << field << " " << number;
         }
@@ -241,8 +252,8 @@ TEST(HostileInput, EveryExtremeGoGivesAUsableBudget) {
                                 const int index[7] = {i0, i1, i2, i3, i4, i5, i6};
                                 for (int k = 0; k < 7; ++k) v[k] = extremes[index[k]];
                                 for (Color side : {white, black}) {
-                                    const SearchLimits limits = compute_search_limits(
-                                        v[0], v[1], v[2], v[3], v[4], v[5], v[6], side);
+                                    const SearchLimits limits =
+                                        compute_search_limits(v[0], v[1], v[2], v[3], v[4], v[5], v[6], side);
                                     ASSERT_GE(limits.budget_ms, 1);
                                     ASSERT_GE(limits.depth_limit, 1);
                                     ASSERT_LE(limits.depth_limit, 127);
@@ -261,9 +272,8 @@ TEST(HostileInput, HashValuesBeyondSixtyFourBitsDoNotWrap) {
     handle_setoption("setoption name Hash value 2");
     ASSERT_EQ(hash_size_mib, 2u);
     // Read modulo 2^32 or 2^64 these would be 1 or 3: a valid size.
-    for (const char* value : {"4294967297", "4294967299", "18446744073709551617",
-                              "18446744073709551619", "-18446744073709551615", "-4294967293",
-                              "36893488147419103233"}) {
+    for (const char* value : {"4294967297", "4294967299", "18446744073709551617", "18446744073709551619",
+                              "-18446744073709551615", "-4294967293", "36893488147419103233"}) {
         handle_setoption(std::string("setoption name Hash value ") + value);
         EXPECT_EQ(hash_size_mib, 2u) << value;
     }
@@ -275,8 +285,8 @@ TEST(HostileInput, PerftDepthBeyondAnyRunPrintsNothing) {
     // stack ran out and the process crashed.
     EngineProcess engine;
     skip_banner(engine);
-    for (const char* line : {"go perft 99999999999", "go perft 2147483647", "go perft 20000",
-                             "go perft 129", "go perft -99999999999", "go perft 0"})
+    for (const char* line : {"go perft 99999999999", "go perft 2147483647", "go perft 20000", "go perft 129",
+                             "go perft -99999999999", "go perft 0"})
         EXPECT_TRUE(replies(engine, {line}).empty()) << line;
     EXPECT_EQ(replies(engine, {"go perft 1"}).size(), 25u);
 }
@@ -303,17 +313,19 @@ TEST(HostileInput, HugeAndNegativeNumbersThroughTheEngine) {
     replies(engine, {"setoption name Hash value 1", "position startpos moves e2e4"});
     const char* go_fields[] = {"depth", "movetime", "wtime", "btime", "winc", "binc", "movestogo"};
     for (const char* field : go_fields) {
-        for (const char* number : HUGE_NUMBERS) expect_one_search(engine, std::string("go ") + field + " " + number);
-        for (const char* number : HUGE_NEGATIVES) expect_one_search(engine, std::string("go ") + field + " " + number);
+        for (const char* number : HUGE_NUMBERS)
+            expect_one_search(engine, std::string("go ") + field + " " + number);
+        for (const char* number : HUGE_NEGATIVES)
+            expect_one_search(engine, std::string("go ") + field + " " + number);
         // Next to a short clock, which then decides.
         expect_one_search(engine, std::string("go btime 30 wtime 30 ") + field + " 99999999999");
     }
     // Negative depths and times: no limit that applies, or the floor of 1 ms.
-    for (const char* line : {"go depth -1", "go depth -127", "go movetime -1000", "go movetime 0",
-                             "go wtime -1000 btime -1000", "go wtime 1000 btime -1000",
-                             "go wtime -1000 btime 1000", "go btime -5 binc -5 movestogo -5",
-                             "go wtime -1 btime -1 winc -2147483648 binc -2147483648",
-                             "go infinite depth -5", "go depth -5 movetime -5 wtime -5 btime -5"})
+    for (const char* line :
+         {"go depth -1", "go depth -127", "go movetime -1000", "go movetime 0", "go wtime -1000 btime -1000",
+          "go wtime 1000 btime -1000", "go wtime -1000 btime 1000", "go btime -5 binc -5 movestogo -5",
+          "go wtime -1 btime -1 winc -2147483648 binc -2147483648", "go infinite depth -5",
+          "go depth -5 movetime -5 wtime -5 btime -5"})
         expect_one_search(engine, line);
 
     for (const char* number : HUGE_NUMBERS)

@@ -1,12 +1,13 @@
 // "setoption" for "Hash" and "Clear Hash", the reading of its number, and
 // "ucinewgame".
+#include "uci/options.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "search/tt.h"
 #include "tests/uci/uci_dialogue.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -14,9 +15,16 @@ TEST(OptionInteger, ReadsLikeADecimalPrefix) {
     const int64_t max = std::numeric_limits<int64_t>::max();
     const int64_t min = std::numeric_limits<int64_t>::min();
     const std::pair<std::string, int64_t> cases[] = {
-        {"64", 64},           {"16MB", 16},  {"  \t 8", 8},  {"+12", 12},
-        {"-5", -5},           {"abc", 0},    {"", 0},        {"- 5", 0},
-        {"1 024", 1},         {"0x10", 0},
+        {"64", 64},
+        {"16MB", 16},
+        {"  \t 8", 8},
+        {"+12", 12},
+        {"-5", -5},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"1 024", 1},
+        {"0x10", 0},
         {"9223372036854775807", max},
         {"9223372036854775808", max},
         {"99999999999999999999999999", max},
@@ -37,14 +45,14 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     ASSERT_EQ(tt_entry_count, 2u * 65536);
     transposition_table[100].key = 0x1234;
     const char* ignored[] = {
-        "setoption name hash value 64",   // names are case-sensitive
+        "setoption name hash value 64",  // names are case-sensitive
         "setoption name Hash value 0",
         "setoption name Hash value 2048",
         "setoption name Hash value -64",
         "setoption name Hash value abc",
         "setoption name Hash value 99999999999999999999999",
-        "setoption name Hash value 2",    // the current size keeps the contents
-        "setoption name Hash",            // no value
+        "setoption name Hash value 2",  // the current size keeps the contents
+        "setoption name Hash",  // no value
         "setoption name Hash value",
         "setoption name Hash 64",
         "setoption name",
@@ -96,11 +104,11 @@ TEST(NewGame, ResetsToTheStartPosition) {
     engine.send_line("position startpos moves e2e4 e7e5");
     engine.send_line("go depth 3");
     engine.read_until("bestmove");
-    EXPECT_EQ(fen_after(engine, {"ucinewgame"}),
-              "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(fen_after(engine, {"ucinewgame"}), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     // Options are applied silently and the engine goes on searching.
     EXPECT_EQ(converse(engine, {"setoption name Hash value 8", "setoption name Clear Hash",
-                                "setoption name Hash value 16MB", "setoption name Hash"}).size(),
+                                "setoption name Hash value 16MB", "setoption name Hash"})
+                  .size(),
               0u);
     engine.send_line("go depth 2");
     EXPECT_EQ(engine.read_until("bestmove").size(), 3u);

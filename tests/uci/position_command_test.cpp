@@ -1,11 +1,12 @@
 // The "position" command as a GUI uses it, seen through "d"; the move texts
 // in both directions.
+#include "uci/position_command.h"
+
 #include <gtest/gtest.h>
 
 #include "core/position.h"
 #include "search/tt.h"
 #include "tests/uci/uci_dialogue.h"
-#include "uci/position_command.h"
 
 namespace {
 
@@ -19,21 +20,13 @@ TEST(PositionCommand, StartPositionBoardIsExactlyTenLines) {
     EngineProcess engine;
     skip_banner(engine);
     const std::vector<std::string> expected = {
-        "   a b c d e f g h",
-        "8  r n b q k b n r ",
-        "7  p p p p p p p p ",
-        "6  . . . . . . . . ",
-        "5  . . . . . . . . ",
-        "4  . . . . . . . . ",
-        "3  . . . . . . . . ",
-        "2  P P P P P P P P ",
-        "1  R N B Q K B N R ",
-        "FEN: " + START_FEN,
+        "   a b c d e f g h",  "8  r n b q k b n r ", "7  p p p p p p p p ", "6  . . . . . . . . ",
+        "5  . . . . . . . . ", "4  . . . . . . . . ", "3  . . . . . . . . ", "2  P P P P P P P P ",
+        "1  R N B Q K B N R ", "FEN: " + START_FEN,
     };
     // Right after start-up, and again after an explicit "position startpos".
     EXPECT_EQ(converse(engine, {"d"}), expected);
-    EXPECT_EQ(converse(engine, {"position startpos moves e2e4", "position startpos", "d"}),
-              expected);
+    EXPECT_EQ(converse(engine, {"position startpos moves e2e4", "position startpos", "d"}), expected);
 }
 
 TEST(PositionCommand, CuttingRulesAndMoveLists) {
@@ -70,10 +63,8 @@ TEST(PositionCommand, CuttingRulesAndMoveLists) {
         {{"position fen " + PROMOTION_FEN + " moves a7a8R"}, "R3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
         {{"position fen " + PROMOTION_FEN + " moves a7a8x"}, PROMOTION_FEN},
         {{"position fen " + PROMOTION_FEN + " moves a7a8k"}, PROMOTION_FEN},
-        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7a8b"},
-         "Bn2k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8q"},
-         "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"},
+        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7a8b"}, "Bn2k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8q"}, "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"},
         // Castling is the king's own move; en passant needs no mark.
         {{"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1"},
          "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4"},
@@ -84,10 +75,8 @@ TEST(PositionCommand, CuttingRulesAndMoveLists) {
         // The move number of a FEN is not kept; it counts from 1 and goes up
         // after each black move.
         {{"position fen 8/8/8/8/8/8/8/K6k w - - 12 40"}, "8/8/8/8/8/8/8/K6k w - - 12 1"},
-        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1"},
-         "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
-        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1 a1b1"},
-         "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1"}, "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1 a1b1"}, "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
     };
     EngineProcess engine;
     skip_banner(engine);

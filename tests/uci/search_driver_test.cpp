@@ -49,29 +49,20 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
         {0, 0, INT32_MAX, 0, INT32_MAX, 0, 1, white, {(INT32_MAX - 30) / 4, 127}},
     };
     for (const Case& c : cases) {
-        const SearchLimits got = compute_search_limits(c.depth, c.movetime, c.wtime, c.btime,
-                                                       c.winc, c.binc, c.movestogo, c.side);
+        const SearchLimits got =
+            compute_search_limits(c.depth, c.movetime, c.wtime, c.btime, c.winc, c.binc, c.movestogo, c.side);
         EXPECT_EQ(got.budget_ms, c.expected.budget_ms)
-            << c.depth << " " << c.movetime << " " << c.wtime << " " << c.btime << " " << c.winc
-            << " " << c.binc << " " << c.movestogo << " side " << int(c.side);
+            << c.depth << " " << c.movetime << " " << c.wtime << " " << c.btime << " " << c.winc << " "
+            << c.binc << " " << c.movestogo << " side " << int(c.side);
         EXPECT_EQ(got.depth_limit, c.expected.depth_limit) << c.depth;
     }
 }
 
 TEST(InfoLine, ScoreField) {
     const std::pair<int, std::string> cases[] = {
-        {0, " cp 0"},
-        {-35, " cp -35"},
-        {31871, " cp 31871"},
-        {-31871, " cp -31871"},
-        {31872, " mate 64"},
-        {31996, " mate 2"},
-        {31997, " mate 1"},
-        {31998, " mate 1"},
-        {-31996, " mate -2"},
-        {-31997, " mate -1"},
-        {-31998, " mate -1"},
-        {-31999, " mate 0"},
+        {0, " cp 0"},          {-35, " cp -35"},     {31871, " cp 31871"}, {-31871, " cp -31871"},
+        {31872, " mate 64"},   {31996, " mate 2"},   {31997, " mate 1"},   {31998, " mate 1"},
+        {-31996, " mate -2"},  {-31997, " mate -1"}, {-31998, " mate -1"}, {-31999, " mate 0"},
         {-31872, " mate -64"},
     };
     for (const auto& [score, text] : cases) EXPECT_EQ(score_text(score), text) << score;

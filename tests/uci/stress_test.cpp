@@ -25,12 +25,17 @@ std::string make_cycle(int i) {
         "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4",
     };
     static const char* const goes[] = {
-        "go depth 2", "go movetime 1", "go infinite", "go wtime 30 btime 30", "go depth 1",
-        "go", "go nodes 100", "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 1",
+        "go depth 2",   "go movetime 1",
+        "go infinite",  "go wtime 30 btime 30",
+        "go depth 1",   "go",
+        "go nodes 100", "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 1",
     };
     static const char* const options[] = {
-        "setoption name Hash value 1", "setoption name Hash value 2", "setoption name Clear Hash",
-        "ucinewgame", "stop",
+        "setoption name Hash value 1",
+        "setoption name Hash value 2",
+        "setoption name Clear Hash",
+        "ucinewgame",
+        "stop",
     };
     std::string commands = std::string(options[(i / 5) % 5]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
@@ -64,8 +69,10 @@ TEST(Stress, ThousandRapidSearchCycles) {
                 EXPECT_NE(line.rfind("FEN", 0), 0u) << "cycle " << i << ": d ran during a search";
                 if (line.rfind("bestmove ", 0) != 0) continue;
                 ++bestmoves;
-                if (i % 5 == 3) EXPECT_EQ(line, "bestmove 0000") << "cycle " << i;
-                else EXPECT_TRUE(is_move_text(line.substr(9))) << "cycle " << i << ": " << line;
+                if (i % 5 == 3)
+                    EXPECT_EQ(line, "bestmove 0000") << "cycle " << i;
+                else
+                    EXPECT_TRUE(is_move_text(line.substr(9))) << "cycle " << i << ": " << line;
             }
             // The isready of a cycle waits for its search; the one sent
             // during the search is dropped.

@@ -15,8 +15,7 @@ inline void skip_banner(EngineProcess& engine) {
 }
 
 // The output of the commands, without the final "readyok".
-inline std::vector<std::string> converse(EngineProcess& engine,
-                                         const std::vector<std::string>& commands,
+inline std::vector<std::string> converse(EngineProcess& engine, const std::vector<std::string>& commands,
                                          double timeout_s = 60) {
     for (const std::string& command : commands) engine.send_line(command);
     engine.send_line("isready");
@@ -67,9 +66,9 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
     for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
         words.push_back(line.substr(start, space - start));
     if (start != line.size() || words.size() < 17) return false;  // must end with a space
-    const char* labels[] = {"info", "depth", nullptr, "seldepth", nullptr, "score", nullptr,
-                            nullptr, "nodes", nullptr, "nps", nullptr, "hashfull", nullptr,
-                            "time", nullptr, "pv"};
+    const char* labels[] = {"info",     "depth", nullptr, "seldepth", nullptr, "score",
+                            nullptr,    nullptr, "nodes", nullptr,    "nps",   nullptr,
+                            "hashfull", nullptr, "time",  nullptr,    "pv"};
     for (size_t i = 0; i < 17; ++i) {
         if (labels[i] && words[i] != labels[i]) return false;
         if (!labels[i] && i != 6 && !is_number(words[i], i == 7)) return false;

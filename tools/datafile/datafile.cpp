@@ -93,15 +93,21 @@ int parse(int argc, char** argv, Options& o) {
     if (o.command == "--help" || o.command == "-h") return 1;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--replay") o.replay = true;
-        else if (a == "--all") o.all = true;
-        else if (a == "--dedup") o.dedup = true;
-        else if ((a == "-o" || a == "--output") && i + 1 < argc) o.output = argv[++i];
-        else if (a == "--help" || a == "-h") return 1;
+        if (a == "--replay")
+            o.replay = true;
+        else if (a == "--all")
+            o.all = true;
+        else if (a == "--dedup")
+            o.dedup = true;
+        else if ((a == "-o" || a == "--output") && i + 1 < argc)
+            o.output = argv[++i];
+        else if (a == "--help" || a == "-h")
+            return 1;
         else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
-        } else o.paths.push_back(a);
+        } else
+            o.paths.push_back(a);
     }
     if (o.command == "dedup") o.command = "merge", o.dedup = true;
     return 0;
@@ -109,9 +115,8 @@ int parse(int argc, char** argv, Options& o) {
 
 // Calls visit(game, reader) for every game of every file; false if any file
 // had an error.
-template <typename Visit>
-bool for_each_game(const std::vector<std::string>& files, Progress& progress, uint64_t& games,
-                   uint64_t& positions, Visit visit) {
+template <typename Visit> bool for_each_game(const std::vector<std::string>& files, Progress& progress,
+                                             uint64_t& games, uint64_t& positions, Visit visit) {
     bool ok = true;
     GameRecord game;
     for (size_t f = 0; f < files.size(); ++f) {
@@ -155,7 +160,8 @@ int run_stats(const Options& o, const std::vector<std::string>& files) {
         ++endings[g.termination];
         if (o.replay) {
             std::string error;
-            if (!replay_game(g, [&](int, const MoveEntry&) { keys.insert(position.state->key); }, false, &error)) {
+            if (!replay_game(
+                    g, [&](int, const MoveEntry&) { keys.insert(position.state->key); }, false, &error)) {
                 ++replay_failures;
                 std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
             }
@@ -163,7 +169,8 @@ int run_stats(const Options& o, const std::vector<std::string>& files) {
     });
     std::printf("files               %zu\n", files.size());
     std::printf("games               %" PRIu64 "\n", games);
-    std::printf("moves stored        %" PRIu64 "  (%.1f per game)\n", moves, games ? double(moves) / games : 0.0);
+    std::printf("moves stored        %" PRIu64 "  (%.1f per game)\n", moves,
+                games ? double(moves) / games : 0.0);
     std::printf("training positions  %" PRIu64 "  (%.1f%% of moves)\n", positions,
                 moves ? 100.0 * positions / moves : 0.0);
     std::printf("bytes               %" PRIu64 "  (%.2f per move, %.2f per training position)\n", bytes,

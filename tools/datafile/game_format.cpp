@@ -22,9 +22,9 @@ uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 }  // namespace
 
 const char* termination_name(uint8_t termination) {
-    static const char* const names[termination_count] = {
-        "unknown",   "checkmate",  "stalemate",     "threefold",  "fifty-moves",
-        "material",  "adjudicated-win", "adjudicated-draw", "move-limit"};
+    static const char* const names[termination_count] = {"unknown",         "checkmate",        "stalemate",
+                                                         "threefold",       "fifty-moves",      "material",
+                                                         "adjudicated-win", "adjudicated-draw", "move-limit"};
     return termination < termination_count ? names[termination] : "invalid";
 }
 
@@ -115,11 +115,16 @@ bool fen_to_packed(const std::string& fen, PackedBoard& board) {
     }
     result.side_to_move = side == "w" ? white : black;
     for (char c : castling) {
-        if (c == 'K') result.castling_rights |= white_king_side;
-        else if (c == 'Q') result.castling_rights |= white_queen_side;
-        else if (c == 'k') result.castling_rights |= black_king_side;
-        else if (c == 'q') result.castling_rights |= black_queen_side;
-        else if (c != '-') return false;
+        if (c == 'K')
+            result.castling_rights |= white_king_side;
+        else if (c == 'Q')
+            result.castling_rights |= white_queen_side;
+        else if (c == 'k')
+            result.castling_rights |= black_king_side;
+        else if (c == 'q')
+            result.castling_rights |= black_queen_side;
+        else if (c != '-')
+            return false;
     }
     if (ep != "-") {
         if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;

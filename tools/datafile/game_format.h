@@ -67,7 +67,7 @@ bool fen_to_packed(const std::string& fen, PackedBoard& board);
 struct MoveEntry {
     Move move;
     int16_t score;  // search score of the position before the move, white's view
-    bool train;     // the position before the move is a training position
+    bool train;  // the position before the move is a training position
     bool operator==(const MoveEntry&) const = default;
 };
 

@@ -14,9 +14,9 @@ namespace datafile {
 // What the trainer needs of one position.
 struct TrainingPosition {
     Bitboard pieces[12];
-    uint64_t key;         // the position's hashing key (duplicate detection)
-    int16_t score;        // search score, white's view
-    uint8_t result;       // GameResult, white's view
+    uint64_t key;  // the position's hashing key (duplicate detection)
+    int16_t score;  // search score, white's view
+    uint8_t result;  // GameResult, white's view
     Color side_to_move;
 };
 

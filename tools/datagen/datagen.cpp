@@ -72,24 +72,42 @@ bool parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
         }
         const std::string value = argv[++i];
         try {
-            if (key == "--games") o.games = std::stoull(value);
-            else if (key == "--out") o.out = value;
-            else if (key == "--seed") o.seed = std::stoull(value);
-            else if (key == "--workers") o.workers = std::max(1, std::stoi(value));
-            else if (key == "--openings") o.openings = value;
-            else if (key == "--random-plies") o.play.random_plies = std::stoi(value);
-            else if (key == "--balance") o.play.balance_limit = std::stoi(value);
-            else if (key == "--balance-nodes") o.play.balance_nodes = uint32_t(std::stoul(value));
-            else if (key == "--nodes") o.play.nodes = uint32_t(std::stoul(value));
-            else if (key == "--depth") o.play.depth = std::clamp(std::stoi(value), 1, 127);
-            else if (key == "--hash") o.hash = uint32_t(std::stoul(value));
-            else if (key == "--win-score") o.play.win_score = std::stoi(value);
-            else if (key == "--win-plies") o.play.win_plies = std::stoi(value);
-            else if (key == "--draw-score") o.play.draw_score = std::stoi(value);
-            else if (key == "--draw-plies") o.play.draw_plies = std::stoi(value);
-            else if (key == "--draw-from-ply") o.play.draw_from_ply = std::stoi(value);
-            else if (key == "--max-plies") o.play.max_plies = std::stoi(value);
-            else if (key == "--worker") o.worker = std::stoi(value);
+            if (key == "--games")
+                o.games = std::stoull(value);
+            else if (key == "--out")
+                o.out = value;
+            else if (key == "--seed")
+                o.seed = std::stoull(value);
+            else if (key == "--workers")
+                o.workers = std::max(1, std::stoi(value));
+            else if (key == "--openings")
+                o.openings = value;
+            else if (key == "--random-plies")
+                o.play.random_plies = std::stoi(value);
+            else if (key == "--balance")
+                o.play.balance_limit = std::stoi(value);
+            else if (key == "--balance-nodes")
+                o.play.balance_nodes = uint32_t(std::stoul(value));
+            else if (key == "--nodes")
+                o.play.nodes = uint32_t(std::stoul(value));
+            else if (key == "--depth")
+                o.play.depth = std::clamp(std::stoi(value), 1, 127);
+            else if (key == "--hash")
+                o.hash = uint32_t(std::stoul(value));
+            else if (key == "--win-score")
+                o.play.win_score = std::stoi(value);
+            else if (key == "--win-plies")
+                o.play.win_plies = std::stoi(value);
+            else if (key == "--draw-score")
+                o.play.draw_score = std::stoi(value);
+            else if (key == "--draw-plies")
+                o.play.draw_plies = std::stoi(value);
+            else if (key == "--draw-from-ply")
+                o.play.draw_from_ply = std::stoi(value);
+            else if (key == "--max-plies")
+                o.play.max_plies = std::stoi(value);
+            else if (key == "--worker")
+                o.worker = std::stoi(value);
             else {
                 std::fprintf(stderr, "unknown option %s (see --help)\n", key.c_str());
                 return false;
@@ -184,8 +202,10 @@ int run_worker(const Options& o, int k, int n, const std::string& path, bool rep
 std::string shell_quote(const std::string& s) {
     std::string q(1, '\'');
     for (char c : s) {
-        if (c == '\'') q.append("'\\''");
-        else q.push_back(c);
+        if (c == '\'')
+            q.append("'\\''");
+        else
+            q.push_back(c);
     }
     q.push_back('\'');
     return q;
@@ -222,8 +242,9 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
     std::vector<Worker> workers;
     for (int k = 0; k < o.workers; ++k) {
         std::vector<std::string> words = passed_on;
-        for (const std::string& w : {std::string("--workers"), std::to_string(o.workers), std::string("--worker"),
-                                     std::to_string(k), std::string("--out"), part_path(o.out, k)})
+        for (const std::string& w :
+             {std::string("--workers"), std::to_string(o.workers), std::string("--worker"), std::to_string(k),
+              std::string("--out"), part_path(o.out, k)})
             words.push_back(w);
         std::string command = shell_quote(self);
         for (const std::string& w : words) {
@@ -237,8 +258,8 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
         }
         workers.push_back({pipe, "", {}, true});
     }
-    std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.workers, o.games,
-                 o.seed, o.play.nodes);
+    std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.workers,
+                 o.games, o.seed, o.play.nodes);
     ProgressLine progress(o.games);
     for (;;) {
         std::vector<pollfd> fds;
@@ -258,8 +279,8 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
             }
             w.pending.append(buffer, size_t(got));
             for (size_t end; (end = w.pending.find('\n')) != std::string::npos; w.pending.erase(0, end + 1))
-                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64, &w.totals.games,
-                            &w.totals.moves, &w.totals.train, &w.totals.nodes);
+                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
+                            &w.totals.games, &w.totals.moves, &w.totals.train, &w.totals.nodes);
         }
         Totals all;
         for (const Worker& w : workers) {
@@ -306,8 +327,8 @@ int main(int argc, char** argv) {
         if (o.workers == 1) {
             // One worker: play here, with the seed of worker 0 of 1, so the
             // file is the same as a launched single worker would write.
-            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.games,
-                         o.seed, o.play.nodes);
+            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n",
+                         o.games, o.seed, o.play.nodes);
             return run_worker(o, 0, 1, o.out, false);
         }
         return run_launcher(o, passed_on);

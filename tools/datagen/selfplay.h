@@ -12,17 +12,17 @@
 namespace datagen {
 
 struct SelfPlaySettings {
-    uint32_t nodes = 5000;        // node limit per move (0: none)
-    int depth = 64;               // depth limit per move
-    int random_plies = 4;         // random legal plies after the opening line
-    int balance_limit = 250;      // drop starts whose quick score is beyond this (centipawns)
+    uint32_t nodes = 5000;  // node limit per move (0: none)
+    int depth = 64;  // depth limit per move
+    int random_plies = 4;  // random legal plies after the opening line
+    int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns)
     uint32_t balance_nodes = 2000;  // node limit of that quick search
-    int win_score = 1000;         // adjudicate a win after this score...
-    int win_plies = 8;            // ...held (same sign) for this many plies
-    int draw_score = 10;          // adjudicate a draw after |score| <= this...
-    int draw_plies = 12;          // ...held for this many plies...
-    int draw_from_ply = 80;       // ...once the game is this long
-    int max_plies = 600;          // then stop and call it a draw
+    int win_score = 1000;  // adjudicate a win after this score...
+    int win_plies = 8;  // ...held (same sign) for this many plies
+    int draw_score = 10;  // adjudicate a draw after |score| <= this...
+    int draw_plies = 12;  // ...held for this many plies...
+    int draw_from_ply = 80;  // ...once the game is this long
+    int max_plies = 600;  // then stop and call it a draw
 };
 
 // The opening lines (FEN or EPD, one per line; blank lines and lines that

@@ -97,7 +97,7 @@ constexpr int TEMPO = 20;
 constexpr int KING_OFFSET = 60;
 constexpr int COARSE_PAIRS = 16;
 constexpr int PAIRS_PER_GROUP = COARSE_PAIRS + 2;  // + fine (x2) and fine (x1)
-constexpr int GROUPS = 2;                          // middlegame, endgame
+constexpr int GROUPS = 2;  // middlegame, endgame
 constexpr int LINEAR_NEURONS = GROUPS * PAIRS_PER_GROUP * 2;
 constexpr int NON_KING_ROW_LIMIT = 16;
 constexpr int KING_ROW_LIMIT = 15;
@@ -115,108 +115,61 @@ constexpr int MATERIAL_EG[6] = {115, 300, 320, 520, 930, 0};
 using Table = std::array<int, 64>;
 
 constexpr Table PAWN_MG = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     45,  45,  45,  45,  45,  45,  45,  45,
-     20,  20,  25,  30,  30,  25,  20,  20,
-      8,   8,  12,  22,  22,  12,   8,   8,
-      2,   2,   6,  16,  16,   6,   2,   2,
-      2,   0,   2,   6,   6,   2,   0,   2,
-      4,   4,   0,  -8,  -8,   0,   4,   4,
-      0,   0,   0,   0,   0,   0,   0,   0,
+    0,  0,  0, 0, 0,  0,  0,  0,  45, 45, 45, 45, 45, 45, 45, 45, 20, 20, 25, 30, 30, 25,
+    20, 20, 8, 8, 12, 22, 22, 12, 8,  8,  2,  2,  6,  16, 16, 6,  2,  2,  2,  0,  2,  6,
+    6,  2,  0, 2, 4,  4,  0,  -8, -8, 0,  4,  4,  0,  0,  0,  0,  0,  0,  0,  0,
 };
 constexpr Table PAWN_EG = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     80,  80,  80,  80,  80,  80,  80,  80,
-     50,  50,  50,  50,  50,  50,  50,  50,
-     30,  30,  30,  30,  30,  30,  30,  30,
-     16,  16,  16,  16,  16,  16,  16,  16,
-      6,   6,   6,   6,   6,   6,   6,   6,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
+    0,  0,  0,  0,  0,  0,  0,  0,  80, 80, 80, 80, 80, 80, 80, 80, 50, 50, 50, 50, 50, 50,
+    50, 50, 30, 30, 30, 30, 30, 30, 30, 30, 16, 16, 16, 16, 16, 16, 16, 16, 6,  6,  6,  6,
+    6,  6,  6,  6,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
 };
 // Knights want the centre and lose much of their reach on the rim.
 constexpr Table KNIGHT = {
-    -45, -30, -20, -20, -20, -20, -30, -45,
-    -30, -10,   0,   5,   5,   0, -10, -30,
-    -20,   5,  15,  20,  20,  15,   5, -20,
-    -20,   5,  18,  25,  25,  18,   5, -20,
-    -20,   0,  15,  20,  20,  15,   0, -20,
-    -25,   0,  10,  12,  12,  10,   0, -25,
-    -30, -15,   0,   2,   2,   0, -15, -30,
-    -45, -30, -22, -20, -20, -22, -30, -45,
+    -45, -30, -20, -20, -20, -20, -30, -45, -30, -10, 0,   5,   5,   0,   -10, -30,
+    -20, 5,   15,  20,  20,  15,  5,   -20, -20, 5,   18,  25,  25,  18,  5,   -20,
+    -20, 0,   15,  20,  20,  15,  0,   -20, -25, 0,   10,  12,  12,  10,  0,   -25,
+    -30, -15, 0,   2,   2,   0,   -15, -30, -45, -30, -22, -20, -20, -22, -30, -45,
 };
 constexpr Table BISHOP = {
-    -15, -10, -10, -10, -10, -10, -10, -15,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,  10,  10,   5,   0, -10,
-    -10,   5,   5,  10,  10,   5,   5, -10,
-    -10,   0,  10,  12,  12,  10,   0, -10,
-    -10,  10,  10,  10,  10,  10,  10, -10,
-    -10,   8,   0,   0,   0,   0,   8, -10,
-    -15, -10, -12, -10, -10, -12, -10, -15,
+    -15, -10, -10, -10, -10, -10, -10, -15, -10, 0,   0,   0,   0,   0,   0,   -10,
+    -10, 0,   5,   10,  10,  5,   0,   -10, -10, 5,   5,   10,  10,  5,   5,   -10,
+    -10, 0,   10,  12,  12,  10,  0,   -10, -10, 10,  10,  10,  10,  10,  10,  -10,
+    -10, 8,   0,   0,   0,   0,   8,   -10, -15, -10, -12, -10, -10, -12, -10, -15,
 };
 // Rooks: the 7th rank; in the middlegame the central files of the back rank.
 constexpr Table ROOK_MG = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     15,  20,  20,  20,  20,  20,  20,  15,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -5,   0,   0,   0,   0,   0,   0,  -5,
-     -2,   0,   3,   6,   6,   3,   0,  -2,
+    0, 0,  0,  0,  0,  0, 0, 0, 15, 20, 20, 20, 20, 20, 20, 15, -5, 0,  0,  0,  0, 0,
+    0, -5, -5, 0,  0,  0, 0, 0, 0,  -5, -5, 0,  0,  0,  0,  0,  0,  -5, -5, 0,  0, 0,
+    0, 0,  0,  -5, -5, 0, 0, 0, 0,  0,  0,  -5, -2, 0,  3,  6,  6,  3,  0,  -2,
 };
 constexpr Table ROOK_EG = {
-      0,   0,   0,   0,   0,   0,   0,   0,
-     10,  10,  10,  10,  10,  10,  10,  10,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
-      0,   0,   0,   0,   0,   0,   0,   0,
+    0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 constexpr Table QUEEN_MG = {
-    -15, -10, -10,  -5,  -5, -10, -10, -15,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -10,   0,   5,   5,   5,   5,   0, -10,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-     -5,   0,   5,   5,   5,   5,   0,  -5,
-    -10,   0,   5,   5,   5,   5,   0, -10,
-    -10,   0,   0,   0,   0,   0,   0, -10,
-    -15, -10, -10,  -5,  -5, -10, -10, -15,
+    -15, -10, -10, -5,  -5,  -10, -10, -15, -10, 0,  0,  0,   0,   0,   0,   -10, -10, 0,   5,   5,   5, 5,
+    0,   -10, -5,  0,   5,   5,   5,   5,   0,   -5, -5, 0,   5,   5,   5,   5,   0,   -5,  -10, 0,   5, 5,
+    5,   5,   0,   -10, -10, 0,   0,   0,   0,   0,  0,  -10, -15, -10, -10, -5,  -5,  -10, -10, -15,
 };
 constexpr Table QUEEN_EG = {
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
-    -10,   0,   5,   5,   5,   5,   0, -10,
-    -10,   5,  10,  12,  12,  10,   5, -10,
-     -5,   5,  12,  15,  15,  12,   5,  -5,
-     -5,   5,  12,  15,  15,  12,   5,  -5,
-    -10,   5,  10,  12,  12,  10,   5, -10,
-    -10,   0,   5,   5,   5,   5,   0, -10,
-    -20, -10, -10,  -5,  -5, -10, -10, -20,
+    -20, -10, -10, -5,  -5,  -10, -10, -20, -10, 0,  5,  5,   5,   5,   0,   -10, -10, 5,   10,  12,  12, 10,
+    5,   -10, -5,  5,   12,  15,  15,  12,  5,   -5, -5, 5,   12,  15,  15,  12,  5,   -5,  -10, 5,   10, 12,
+    12,  10,  5,   -10, -10, 0,   5,   5,   5,   5,  0,  -10, -20, -10, -10, -5,  -5,  -10, -10, -20,
 };
 // The king shelters behind its pawns in the middlegame and walks to the
 // centre in the endgame.
 constexpr Table KING_MG = {
-    -50, -50, -50, -50, -50, -50, -50, -50,
-    -50, -50, -50, -50, -50, -50, -50, -50,
-    -45, -45, -45, -45, -45, -45, -45, -45,
-    -40, -40, -40, -40, -40, -40, -40, -40,
-    -35, -35, -40, -45, -45, -40, -35, -35,
-    -20, -25, -30, -35, -35, -30, -25, -20,
-      5,   5, -10, -20, -20, -10,   5,   5,
-     20,  30,  10,   0,   0,  10,  30,  20,
+    -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50, -50,
+    -45, -45, -45, -45, -45, -45, -45, -45, -40, -40, -40, -40, -40, -40, -40, -40,
+    -35, -35, -40, -45, -45, -40, -35, -35, -20, -25, -30, -35, -35, -30, -25, -20,
+    5,   5,   -10, -20, -20, -10, 5,   5,   20,  30,  10,  0,   0,   10,  30,  20,
 };
 constexpr Table KING_EG = {
-    -40, -25, -15, -10, -10, -15, -25, -40,
-    -25,  -5,   5,  10,  10,   5,  -5, -25,
-    -15,   5,  20,  25,  25,  20,   5, -15,
-    -10,  10,  25,  35,  35,  25,  10, -10,
-    -10,  10,  25,  35,  35,  25,  10, -10,
-    -15,   5,  20,  25,  25,  20,   5, -15,
-    -25,  -5,   5,  10,  10,   5,  -5, -25,
-    -40, -25, -15, -10, -10, -15, -25, -40,
+    -40, -25, -15, -10, -10, -15, -25, -40, -25, -5,  5,   10,  10,  5,   -5,  -25,
+    -15, 5,   20,  25,  25,  20,  5,   -15, -10, 10,  25,  35,  35,  25,  10,  -10,
+    -10, 10,  25,  35,  35,  25,  10,  -10, -15, 5,   20,  25,  25,  20,  5,   -15,
+    -25, -5,  5,   10,  10,  5,   -5,  -25, -40, -25, -15, -10, -10, -15, -25, -40,
 };
 
 const Table* const PST_MG[6] = {&PAWN_MG, &KNIGHT, &BISHOP, &ROOK_MG, &QUEEN_MG, &KING_MG};
@@ -224,9 +177,7 @@ const Table* const PST_EG[6] = {&PAWN_EG, &KNIGHT, &BISHOP, &ROOK_EG, &QUEEN_EG,
 
 // Relative square (8 * relative rank + file, rank 0 = own back rank) to the
 // index of the drawn tables above (first line = 8th rank).
-int table_index(int relative_square) {
-    return 8 * (7 - relative_square / 8) + relative_square % 8;
-}
+int table_index(int relative_square) { return 8 * (7 - relative_square / 8) + relative_square % 8; }
 
 // Value in centipawns of an own piece of type `type` on `relative_square`.
 int piece_value(int group, int type, int relative_square) {
@@ -355,8 +306,7 @@ int main(int argc, char** argv) {
         }
 
     // Linear pairs: rows, biases and output weights.
-    std::printf("netbuild: linear pairs (%d neurons): material and piece-square values\n",
-                LINEAR_NEURONS);
+    std::printf("netbuild: linear pairs (%d neurons): material and piece-square values\n", LINEAR_NEURONS);
     int max_row[2] = {0, 0};  // [0] non-king pieces, [1] king
     for (int group = 0; group < GROUPS; ++group) {
         for (int type = 0; type < 6; ++type) {
@@ -396,9 +346,10 @@ int main(int argc, char** argv) {
         }
     }
     const int worst_case = 15 * max_row[0] + max_row[1];
-    std::printf("netbuild: largest row value %d (other pieces), %d (king); worst-case pair input "
-                "15 * %d + %d = %d of 255\n",
-                max_row[0], max_row[1], max_row[0], max_row[1], worst_case);
+    std::printf(
+        "netbuild: largest row value %d (other pieces), %d (king); worst-case pair input "
+        "15 * %d + %d = %d of 255\n",
+        max_row[0], max_row[1], max_row[0], max_row[1], worst_case);
     if (max_row[0] > NON_KING_ROW_LIMIT || max_row[1] > KING_ROW_LIMIT || worst_case > QA) {
         std::fprintf(stderr, "netbuild: the tables break the linear-pair bound; nothing written\n");
         return 1;
@@ -408,8 +359,8 @@ int main(int argc, char** argv) {
 
     // Twins on the remaining neurons.
     const int twin_count = (HIDDEN_SIZE - LINEAR_NEURONS) / 2;
-    std::printf("netbuild: %d twin pairs (%d neurons), rows for %d buckets\n", twin_count,
-                2 * twin_count, KING_BUCKET_COUNT);
+    std::printf("netbuild: %d twin pairs (%d neurons), rows for %d buckets\n", twin_count, 2 * twin_count,
+                KING_BUCKET_COUNT);
     for (int t = 0; t < twin_count; ++t) {
         const int first = neuron[LINEAR_NEURONS + 2 * t], second = neuron[LINEAR_NEURONS + 2 * t + 1];
         const int bias = random.range(64, 192);

@@ -27,7 +27,8 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
         any = true;
         while (!full && reader.next(game)) {
             ++out.games;
-            const bool validation = datafile::hash_bytes(reader.raw(), reader.raw_size()) % 1000000 < held_out;
+            const bool validation =
+                datafile::hash_bytes(reader.raw(), reader.raw_size()) % 1000000 < held_out;
             std::vector<PackedPosition>& target = validation ? out.validation : out.train;
             const bool replayed = datafile::replay_game(game, [&](int, const datafile::MoveEntry& e) {
                 if (std::abs(e.score) > settings.max_score) {
@@ -47,7 +48,8 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
             if (!settings.quiet && now - last > std::chrono::seconds(1)) {
                 last = now;
                 const double seconds = std::chrono::duration<double>(now - start).count();
-                std::fprintf(stderr, "\rloading: file %zu/%zu  games %" PRIu64 "  positions %" PRIu64 "  (%.0f/s)   ",
+                std::fprintf(stderr,
+                             "\rloading: file %zu/%zu  games %" PRIu64 "  positions %" PRIu64 "  (%.0f/s)   ",
                              fi + 1, files.size(), out.games, total, total / seconds);
             }
         }
@@ -56,10 +58,12 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
                          reader.error().c_str());
     }
     if (!settings.quiet)
-        std::fprintf(stderr, "\rloaded %" PRIu64 " games: %zu training and %zu validation positions"
-                             " (dropped: %" PRIu64 " by score, %" PRIu64 " duplicates; %" PRIu64 " bad games)\n",
-                     out.games, out.train.size(), out.validation.size(), out.dropped_score, out.dropped_duplicates,
-                     out.bad_games);
+        std::fprintf(stderr,
+                     "\rloaded %" PRIu64
+                     " games: %zu training and %zu validation positions"
+                     " (dropped: %" PRIu64 " by score, %" PRIu64 " duplicates; %" PRIu64 " bad games)\n",
+                     out.games, out.train.size(), out.validation.size(), out.dropped_score,
+                     out.dropped_duplicates, out.bad_games);
     return any;
 }
 

@@ -11,10 +11,10 @@ namespace trainer {
 
 struct LoadSettings {
     double validation_fraction = 0.02;  // share of games held out
-    int max_score = 10000;              // positions with a larger |score| are dropped
-    bool dedup = false;                 // keep only the first copy of each position
-    uint64_t max_positions = 0;         // stop after this many (0: no limit)
-    bool quiet = false;                 // no progress output
+    int max_score = 10000;  // positions with a larger |score| are dropped
+    bool dedup = false;  // keep only the first copy of each position
+    uint64_t max_positions = 0;  // stop after this many (0: no limit)
+    bool quiet = false;  // no progress output
 };
 
 struct Dataset {

@@ -8,7 +8,8 @@
 
 namespace trainer {
 
-PackedPosition pack_position(const Bitboard (&pieces)[12], Color side_to_move, int16_t score, uint8_t result) {
+PackedPosition pack_position(const Bitboard (&pieces)[12], Color side_to_move, int16_t score,
+                             uint8_t result) {
     PackedPosition p{};
     Piece board[64];
     std::fill(std::begin(board), std::end(board), no_piece);
@@ -123,7 +124,9 @@ double as_exported(double value, double scale, double limit) {
 double forward(const FloatNetwork& net, const PackedPosition& p, bool exported) {
     Features f;
     extract_features(p, false, f);
-    auto value = [exported](double v, double scale, double limit) { return exported ? as_exported(v, scale, limit) : v; };
+    auto value = [exported](double v, double scale, double limit) {
+        return exported ? as_exported(v, scale, limit) : v;
+    };
     double y = value(net.output_biases[f.output_bucket], double(QA) * QB, 32767);
     for (int side = 0; side < 2; ++side) {
         const float* out = &net.output_weights[(size_t(f.output_bucket) * 2 + side) * H];
@@ -131,9 +134,10 @@ double forward(const FloatNetwork& net, const PackedPosition& p, bool exported) 
             double acc = value(net.feature_biases[j], QA, FEATURE_BIAS_LIMIT);
             for (int i = 0; i < f.count; ++i) {
                 const int row = f.rows[side][i];
-                const double w = double(std::clamp(net.bucket_weights[size_t(row) * H + j] +
-                                                       net.factor_weights[size_t(row % FEATURES_PER_BUCKET) * H + j],
-                                                   -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP));
+                const double w =
+                    double(std::clamp(net.bucket_weights[size_t(row) * H + j] +
+                                          net.factor_weights[size_t(row % FEATURES_PER_BUCKET) * H + j],
+                                      -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP));
                 acc += value(w, QA, FEATURE_WEIGHT_LIMIT);
             }
             const double a = std::clamp(acc, 0.0, 1.0);
@@ -173,14 +177,16 @@ void export_network(const FloatNetwork& net, NetworkParameters& out, ExportRepor
         }
     }
     for (int j = 0; j < H; ++j)
-        out.feature_biases[j] = int16_t(quantise(net.feature_biases[j], QA, FEATURE_BIAS_LIMIT, r.clipped_biases));
+        out.feature_biases[j] =
+            int16_t(quantise(net.feature_biases[j], QA, FEATURE_BIAS_LIMIT, r.clipped_biases));
     for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
         for (int side = 0; side < 2; ++side)
             for (int j = 0; j < H; ++j)
                 out.output_weights[b][side][j] =
-                    int16_t(quantise(net.output_weights[(size_t(b) * 2 + side) * H + j], QB, OUTPUT_WEIGHT_LIMIT,
-                                     r.clipped_output_weights));
-        out.output_biases[b] = int16_t(quantise(net.output_biases[b], double(QA) * QB, 32767, r.clipped_output_biases));
+                    int16_t(quantise(net.output_weights[(size_t(b) * 2 + side) * H + j], QB,
+                                     OUTPUT_WEIGHT_LIMIT, r.clipped_output_weights));
+        out.output_biases[b] =
+            int16_t(quantise(net.output_biases[b], double(QA) * QB, 32767, r.clipped_output_biases));
     }
 
     // The worst accumulator a lane can reach: its bias plus the 32 largest
@@ -188,7 +194,8 @@ void export_network(const FloatNetwork& net, NetworkParameters& out, ExportRepor
     std::vector<int> magnitudes(FEATURES_PER_BUCKET);
     for (int b = 0; b < KING_BUCKET_COUNT; ++b)
         for (int j = 0; j < H; ++j) {
-            for (int f = 0; f < FEATURES_PER_BUCKET; ++f) magnitudes[f] = std::abs(out.feature_weights[b][f][j]);
+            for (int f = 0; f < FEATURES_PER_BUCKET; ++f)
+                magnitudes[f] = std::abs(out.feature_weights[b][f][j]);
             std::nth_element(magnitudes.begin(), magnitudes.begin() + MAX_ACTIVE, magnitudes.end(),
                              std::greater<int>());
             int worst = std::abs(out.feature_biases[j]);

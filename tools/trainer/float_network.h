@@ -40,8 +40,7 @@ constexpr float OUTPUT_WEIGHT_CLIP = float(OUTPUT_WEIGHT_LIMIT) / QB;
 constexpr float OUTPUT_BIAS_CLIP = 32767.0f / (QA * QB);
 
 // 64-byte aligned float storage (rows are walked with 256-bit vectors).
-template <typename T>
-struct AlignedAllocator {
+template <typename T> struct AlignedAllocator {
     using value_type = T;
     AlignedAllocator() = default;
     template <typename U> AlignedAllocator(const AlignedAllocator<U>&) {}
@@ -60,8 +59,8 @@ using FloatBuffer = std::vector<float, AlignedAllocator<float>>;
 struct PackedPosition {
     Bitboard occupied;
     uint8_t nibbles[16];  // piece codes of the occupied squares, low nibble first
-    int16_t score;        // white's view
-    uint8_t result;       // 0 black wins, 1 draw, 2 white wins
+    int16_t score;  // white's view
+    uint8_t result;  // 0 black wins, 1 draw, 2 white wins
     uint8_t side_to_move;
     uint32_t reserved;
 };
@@ -76,7 +75,7 @@ void unpack_pieces(const PackedPosition& p, Bitboard (&pieces)[12]);
 // The active first-layer rows of one position, side to move first.
 struct Features {
     uint16_t rows[2][MAX_ACTIVE];  // [0] side to move, [1] the other side
-    int count;                     // active features per perspective
+    int count;  // active features per perspective
     int output_bucket;
 };
 
@@ -94,7 +93,7 @@ struct FloatNetwork {
     FloatBuffer factor_weights;  // [768][1024], shared by every king bucket
     FloatBuffer feature_biases;  // [1024]
     FloatBuffer output_weights;  // [8][2][1024]
-    FloatBuffer output_biases;   // [8]
+    FloatBuffer output_biases;  // [8]
 
     FloatNetwork();
     // Random factoriser and output weights, zero bucket weights and biases.

@@ -95,33 +95,60 @@ bool parse_options(Args& a, Options& o) {
         };
         if (key == "--data") {
             while (a.more() && a.words[a.next].rfind("--", 0) != 0) o.data.push_back(a.take());
-        } else if (key == "--out") o.out = value();
-        else if (key == "--epochs") o.epochs = std::stoi(value());
-        else if (key == "--batch") o.batch = std::stoi(value());
-        else if (key == "--batches") o.batches = std::stoi(value());
-        else if (key == "--lr") o.lr = std::stod(value());
-        else if (key == "--lr-final") o.lr_final = std::stod(value());
-        else if (key == "--lr-step") o.lr_step = std::stoi(value());
-        else if (key == "--lr-gamma") o.lr_gamma = std::stod(value());
-        else if (key == "--result-weight") o.train.result_weight = std::stof(value());
-        else if (key == "--scale") o.train.score_scale = std::stof(value());
-        else if (key == "--loss-power") o.train.loss_power = std::stof(value());
-        else if (key == "--validation") o.load.validation_fraction = std::stod(value());
-        else if (key == "--max-score") o.load.max_score = std::stoi(value());
-        else if (key == "--max-positions") o.load.max_positions = std::stoull(value());
-        else if (key == "--dedup") o.load.dedup = true;
-        else if (key == "--factoriser-only") o.train.factoriser_only = true;
-        else if (key == "--threads") o.threads = std::stoi(value());
-        else if (key == "--chunk") o.train.chunk_size = std::stoi(value());
-        else if (key == "--seed") o.seed = std::stoull(value());
-        else if (key == "--resume") o.resume = value();
-        else if (key == "--init") o.init = value();
-        else if (key == "--checkpoint") o.checkpoint = value();
-        else if (key == "--net") o.net = value();
-        else if (key == "--fen") o.fens.push_back(value());
-        else if (key == "--fens") o.fens_file = value();
-        else if (key == "--engine") o.engine = value();
-        else if (key == "--count") o.count = std::stoi(value());
+        } else if (key == "--out")
+            o.out = value();
+        else if (key == "--epochs")
+            o.epochs = std::stoi(value());
+        else if (key == "--batch")
+            o.batch = std::stoi(value());
+        else if (key == "--batches")
+            o.batches = std::stoi(value());
+        else if (key == "--lr")
+            o.lr = std::stod(value());
+        else if (key == "--lr-final")
+            o.lr_final = std::stod(value());
+        else if (key == "--lr-step")
+            o.lr_step = std::stoi(value());
+        else if (key == "--lr-gamma")
+            o.lr_gamma = std::stod(value());
+        else if (key == "--result-weight")
+            o.train.result_weight = std::stof(value());
+        else if (key == "--scale")
+            o.train.score_scale = std::stof(value());
+        else if (key == "--loss-power")
+            o.train.loss_power = std::stof(value());
+        else if (key == "--validation")
+            o.load.validation_fraction = std::stod(value());
+        else if (key == "--max-score")
+            o.load.max_score = std::stoi(value());
+        else if (key == "--max-positions")
+            o.load.max_positions = std::stoull(value());
+        else if (key == "--dedup")
+            o.load.dedup = true;
+        else if (key == "--factoriser-only")
+            o.train.factoriser_only = true;
+        else if (key == "--threads")
+            o.threads = std::stoi(value());
+        else if (key == "--chunk")
+            o.train.chunk_size = std::stoi(value());
+        else if (key == "--seed")
+            o.seed = std::stoull(value());
+        else if (key == "--resume")
+            o.resume = value();
+        else if (key == "--init")
+            o.init = value();
+        else if (key == "--checkpoint")
+            o.checkpoint = value();
+        else if (key == "--net")
+            o.net = value();
+        else if (key == "--fen")
+            o.fens.push_back(value());
+        else if (key == "--fens")
+            o.fens_file = value();
+        else if (key == "--engine")
+            o.engine = value();
+        else if (key == "--count")
+            o.count = std::stoi(value());
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return false;
@@ -204,18 +231,19 @@ int run_train(Options& o) {
             << data.validation.size() << "\nepochs " << o.epochs << " batch " << o.batch << " lr " << o.lr
             << (o.lr_step ? " step " + std::to_string(o.lr_step) + " gamma " + std::to_string(o.lr_gamma)
                           : " cosine to " + std::to_string(o.lr_final))
-            << " result-weight " << o.train.result_weight << " scale " << o.train.score_scale << " loss-power "
-            << o.train.loss_power << " factoriser-only " << o.train.factoriser_only << " seed " << o.seed
-            << " validation " << o.load.validation_fraction << " max-score " << o.load.max_score << " dedup "
-            << o.load.dedup << (o.resume.empty() ? "" : " resume " + o.resume)
-            << (o.init.empty() ? "" : " init " + o.init) << "\n";
+            << " result-weight " << o.train.result_weight << " scale " << o.train.score_scale
+            << " loss-power " << o.train.loss_power << " factoriser-only " << o.train.factoriser_only
+            << " seed " << o.seed << " validation " << o.load.validation_fraction << " max-score "
+            << o.load.max_score << " dedup " << o.load.dedup
+            << (o.resume.empty() ? "" : " resume " + o.resume) << (o.init.empty() ? "" : " init " + o.init)
+            << "\n";
     }
 
     Trainer trainer(net, opt, o.train);
     std::vector<uint32_t> order(data.train.size());
     const int batches = int((order.size() + o.batch - 1) / o.batch);
-    std::printf("%zu training positions, %d batches of %d per epoch, %d threads\n", data.train.size(), batches,
-                o.batch, o.threads);
+    std::printf("%zu training positions, %d batches of %d per epoch, %d threads\n", data.train.size(),
+                batches, o.batch, o.threads);
     if (first_epoch == 0 && !data.validation.empty())
         std::printf("epoch 0: validation loss %.6f\n", trainer.mean_loss(data.validation));
     const auto run_start = std::chrono::steady_clock::now();
@@ -248,9 +276,10 @@ int run_train(Options& o) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_start).count();
         const double validation = trainer.mean_loss(data.validation);
         char validation_text[32] = "-";
-        if (!data.validation.empty()) std::snprintf(validation_text, sizeof validation_text, "%.6f", validation);
-        std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %s  (%.0f positions/s)\n", epoch + 1, lr,
-                    loss / order.size(), validation_text, order.size() / epoch_seconds);
+        if (!data.validation.empty())
+            std::snprintf(validation_text, sizeof validation_text, "%.6f", validation);
+        std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %s  (%.0f positions/s)\n",
+                    epoch + 1, lr, loss / order.size(), validation_text, order.size() / epoch_seconds);
         std::fflush(stdout);
         {
             std::ofstream log(o.out + "/log.txt", std::ios::app);
@@ -283,8 +312,9 @@ int run_export(Options& o) {
 // gave no answer.
 std::vector<int> engine_evaluations(const std::string& engine, const std::vector<std::string>& fens) {
     std::vector<int> result(fens.size(), INT32_MIN);
-    const std::string script = (std::filesystem::temp_directory_path() /
-                                ("trainer_eval_" + std::to_string(::getpid()) + ".txt")).string();
+    const std::string script =
+        (std::filesystem::temp_directory_path() / ("trainer_eval_" + std::to_string(::getpid()) + ".txt"))
+            .string();
     {
         std::ofstream out(script);
         for (const std::string& fen : fens) out << "position fen " << fen << "\neval\n";
@@ -296,7 +326,8 @@ std::vector<int> engine_evaluations(const std::string& engine, const std::vector
     size_t index = 0;
     while (std::fgets(line, sizeof line, pipe)) {
         int value;
-        if (std::sscanf(line, "NNUE evaluation: %d", &value) == 1 && index < result.size()) result[index++] = value;
+        if (std::sscanf(line, "NNUE evaluation: %d", &value) == 1 && index < result.size())
+            result[index++] = value;
     }
     ::pclose(pipe);
     std::filesystem::remove(script);
@@ -311,7 +342,8 @@ int run_eval(Options& o) {
     FloatNetwork net;
     auto block = make_parameter_block();
     const bool is_checkpoint = load_checkpoint(o.net, net, nullptr, nullptr);
-    if (is_checkpoint) export_network(net, *block);
+    if (is_checkpoint)
+        export_network(net, *block);
     else if (!load_parameter_block(o.net, *block)) {
         std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", o.net.c_str());
         return 1;
@@ -363,7 +395,8 @@ int run_eval(Options& o) {
             float_error = std::max(float_error, std::abs(exact - quantised));
         }
         if (!engine.empty()) {
-            if (engine[i] == INT32_MIN) std::printf("  engine   (none)");
+            if (engine[i] == INT32_MIN)
+                std::printf("  engine   (none)");
             else {
                 std::printf("  engine %6d", engine[i]);
                 engine_error = std::max(engine_error, double(std::abs(engine[i] - quantised)));
@@ -374,7 +407,8 @@ int run_eval(Options& o) {
         std::printf("\n");
     }
     if (is_checkpoint) std::printf("largest |float - quantised|: %.2f cp\n", float_error);
-    if (!engine.empty()) std::printf("largest |engine - quantised| over %d positions: %d cp\n", compared, worst_engine);
+    if (!engine.empty())
+        std::printf("largest |engine - quantised| over %d positions: %d cp\n", compared, worst_engine);
     return 0;
 }
 
@@ -404,12 +438,13 @@ std::vector<PackedPosition> random_positions(size_t count, uint64_t seed) {
         place(black_king);
         const int others = 8 + int(next(23));
         for (int k = 0; k < others; ++k) {
-            static const Piece mix[] = {white_pawn, white_pawn, white_pawn, white_knight, white_bishop, white_rook,
-                                        white_queen, black_pawn, black_pawn, black_pawn, black_knight, black_bishop,
-                                        black_rook, black_queen};
+            static const Piece mix[] = {white_pawn,   white_pawn,   white_pawn, white_knight, white_bishop,
+                                        white_rook,   white_queen,  black_pawn, black_pawn,   black_pawn,
+                                        black_knight, black_bishop, black_rook, black_queen};
             place(mix[next(std::size(mix))]);
         }
-        out.push_back(pack_position(pieces, Color(next(2)), int16_t(int(next(1201)) - 600), uint8_t(next(3))));
+        out.push_back(
+            pack_position(pieces, Color(next(2)), int16_t(int(next(1201)) - 600), uint8_t(next(3))));
     }
     return out;
 }
@@ -434,7 +469,9 @@ int run_bench(Options& o) {
     for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
     shuffle_indices(order, o.seed);
 
-    auto batch_at = [&](int b) { return order.data() + (size_t(b) * o.batch) % (order.size() - o.batch + 1); };
+    auto batch_at = [&](int b) {
+        return order.data() + (size_t(b) * o.batch) % (order.size() - o.batch + 1);
+    };
     trainer.train_batch(positions.data(), batch_at(0), o.batch, 0.001f);  // warm-up: page in the weights
     double accumulate_seconds = 0, step_seconds = 0;
     const std::clock_t cpu_start = std::clock();

@@ -12,9 +12,9 @@ namespace trainer {
 
 namespace {
 
-constexpr int LANES = 8;             // floats per 256-bit vector
-constexpr int TILE = 8 * LANES;      // neurons kept in registers at once
-constexpr int BLOCK = 128;           // neurons per published partial sum
+constexpr int LANES = 8;  // floats per 256-bit vector
+constexpr int TILE = 8 * LANES;  // neurons kept in registers at once
+constexpr int BLOCK = 128;  // neurons per published partial sum
 constexpr int BLOCKS = H / BLOCK;
 
 inline float horizontal_sum(__m256 v) {
@@ -37,7 +37,8 @@ void adam_update(float* w, float* m, float* v, const float* g, int n, const Adam
     for (int i = 0; i < n; i += LANES) {
         const __m256 grad = _mm256_load_ps(g + i);
         const __m256 mi = _mm256_fmadd_ps(b1, _mm256_load_ps(m + i), _mm256_mul_ps(b1c, grad));
-        const __m256 vi = _mm256_fmadd_ps(b2, _mm256_load_ps(v + i), _mm256_mul_ps(b2c, _mm256_mul_ps(grad, grad)));
+        const __m256 vi =
+            _mm256_fmadd_ps(b2, _mm256_load_ps(v + i), _mm256_mul_ps(b2c, _mm256_mul_ps(grad, grad)));
         const __m256 update = _mm256_div_ps(_mm256_mul_ps(rate, mi), _mm256_add_ps(_mm256_sqrt_ps(vi), eps));
         const __m256 wi = _mm256_sub_ps(_mm256_load_ps(w + i), update);
         _mm256_store_ps(m + i, mi);
@@ -58,8 +59,9 @@ void round_to_grid(float* values, const float* source, int n, float scale) {
     const __m256 s = _mm256_set1_ps(scale), inverse = _mm256_set1_ps(1.0f / scale);
     for (int i = 0; i < n; i += LANES) {
         const __m256 x = _mm256_mul_ps(_mm256_load_ps(source + i), s);
-        _mm256_store_ps(values + i,
-                        _mm256_mul_ps(_mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), inverse));
+        _mm256_store_ps(
+            values + i,
+            _mm256_mul_ps(_mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), inverse));
     }
 }
 
@@ -70,11 +72,16 @@ inline double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // ---------------------------------------------------------------- samples
 
 OptimiserState::OptimiserState()
-    : bucket_m(size_t(BUCKET_ROWS) * H, 0.0f), bucket_v(size_t(BUCKET_ROWS) * H, 0.0f),
-      factor_m(size_t(FEATURES_PER_BUCKET) * H, 0.0f), factor_v(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
-      bias_m(H, 0.0f), bias_v(H, 0.0f),
-      output_m(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f), output_v(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
-      output_bias_m(OUTPUT_BUCKET_COUNT, 0.0f), output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f) {}
+    : bucket_m(size_t(BUCKET_ROWS) * H, 0.0f),
+      bucket_v(size_t(BUCKET_ROWS) * H, 0.0f),
+      factor_m(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
+      factor_v(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
+      bias_m(H, 0.0f),
+      bias_v(H, 0.0f),
+      output_m(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
+      output_v(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
+      output_bias_m(OUTPUT_BUCKET_COUNT, 0.0f),
+      output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f) {}
 
 Sample make_sample(const PackedPosition& p, const TrainSettings& s) {
     Features f;
@@ -194,8 +201,10 @@ void Trainer::refresh_slice(int thread, bool rows) {
     if (rows)
         for (int r = 0; r < int(touched.size()); ++r) refresh_row(r, j0, n);
     auto finish = [&](float* used, const float* source, int count, float scale) {
-        if (settings.quantise) round_to_grid(used, source, count, scale);
-        else std::copy_n(source, count, used);
+        if (settings.quantise)
+            round_to_grid(used, source, count, scale);
+        else
+            std::copy_n(source, count, used);
     };
     finish(&biases_used[j0], &net.feature_biases[j0], n, QA);
     for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
@@ -204,8 +213,9 @@ void Trainer::refresh_slice(int thread, bool rows) {
     }
     if (thread == 0)
         for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b)
-            output_bias_used[b] = settings.quantise ? std::nearbyint(net.output_biases[b] * (QA * QB)) / (QA * QB)
-                                                    : net.output_biases[b];
+            output_bias_used[b] = settings.quantise
+                                      ? std::nearbyint(net.output_biases[b] * (QA * QB)) / (QA * QB)
+                                      : net.output_biases[b];
 }
 
 // The loops run block by block over the thread's slice, and within a block
@@ -231,7 +241,8 @@ void Trainer::forward_chunk(int thread, int begin, int count, int parity) {
                     for (int k = 0; k < 8; ++k) acc[k] = _mm256_load_ps(bias + j + k * LANES);
                     for (int r = 0; r < s.count; ++r) {
                         const float* row = weights + size_t(s.rows[side][r]) * H + j;
-                        for (int k = 0; k < 8; ++k) acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
+                        for (int k = 0; k < 8; ++k)
+                            acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
                     }
                     __m256 sum = zero;
                     for (int k = 0; k < 8; ++k) {
@@ -267,18 +278,20 @@ void Trainer::backward_chunk(int thread, int begin, int count, const float* dy) 
                     for (int k = 0; k < 8; ++k) {
                         const int n = j + k * LANES;
                         const __m256 a = _mm256_load_ps(a_in + n);
-                        _mm256_store_ps(out_grad + n,
-                                        _mm256_fmadd_ps(d, _mm256_mul_ps(a, a), _mm256_load_ps(out_grad + n)));
+                        _mm256_store_ps(out_grad + n, _mm256_fmadd_ps(d, _mm256_mul_ps(a, a),
+                                                                      _mm256_load_ps(out_grad + n)));
                         // d(a^2)/d(acc) = 2a inside the clamp, 0 where it saturates
                         // at 1 (at 0 the factor a is already 0).
                         const __m256 inside = _mm256_cmp_ps(a, one, _CMP_LT_OQ);
-                        g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)), inside);
+                        g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)),
+                                             inside);
                         _mm256_store_ps(&bias_grad[n], _mm256_add_ps(_mm256_load_ps(&bias_grad[n]), g[k]));
                     }
                     for (int r = 0; r < s.count; ++r) {
                         float* row = grad + size_t(s.rows[side][r]) * H + j;
                         for (int k = 0; k < 8; ++k)
-                            _mm256_store_ps(row + k * LANES, _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
+                            _mm256_store_ps(row + k * LANES,
+                                            _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
                     }
                 }
             }
@@ -315,7 +328,8 @@ double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, 
             samples[i] = make_sample(data[indices[i]], settings);
             for (int side = 0; side < 2; ++side)
                 for (int r = 0; r < samples[i].count; ++r)
-                    std::atomic_ref<uint8_t>(touched[samples[i].rows[side][r]]).store(1, std::memory_order_relaxed);
+                    std::atomic_ref<uint8_t>(touched[samples[i].rows[side][r]])
+                        .store(1, std::memory_order_relaxed);
         }
         sync.arrive_and_wait();
         if (t == 0) order_samples(count, !settings.factoriser_only);
@@ -330,7 +344,8 @@ double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, 
             for (int i = 0; i < n; ++i) {
                 const Sample& s = samples[sample_order[begin + i]];
                 double y = output_bias_used[s.output_bucket];
-                for (int b = 0; b < BLOCKS; ++b) y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
+                for (int b = 0; b < BLOCKS; ++b)
+                    y += partials[(size_t(chunk & 1) * BLOCKS + b) * settings.chunk_size + i];
                 double derivative;
                 const double loss = sample_loss(y, s.target, settings, &derivative);
                 dy[i] = float(derivative * scale);
@@ -391,14 +406,16 @@ void Trainer::step_slice(int thread, float learning_rate) {
                     // The exported row is bucket + factoriser: clip that sum by
                     // taking the excess back out of the bucket row.
                     for (int j = 0; j < n; ++j)
-                        w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) - factor[j];
+                        w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) -
+                               factor[j];
                     std::fill_n(&row_grad[o], n, 0.0f);
                 }
                 refresh_row(row, j0, n);  // the factoriser moved under every bucket
             }
         }
     }
-    adam_update(&net.feature_biases[j0], &opt.bias_m[j0], &opt.bias_v[j0], &bias_grad[j0], n, c, FEATURE_BIAS_CLIP);
+    adam_update(&net.feature_biases[j0], &opt.bias_m[j0], &opt.bias_v[j0], &bias_grad[j0], n, c,
+                FEATURE_BIAS_CLIP);
     std::fill_n(&bias_grad[j0], n, 0.0f);
     for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
         const size_t o = size_t(half) * H + j0;
@@ -408,8 +425,8 @@ void Trainer::step_slice(int thread, float learning_rate) {
     }
     if (thread == 0)
         for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
-            adam_scalar(net.output_biases[b], opt.output_bias_m[b], opt.output_bias_v[b], output_bias_grad[b], c,
-                        OUTPUT_BIAS_CLIP);
+            adam_scalar(net.output_biases[b], opt.output_bias_m[b], opt.output_bias_v[b], output_bias_grad[b],
+                        c, OUTPUT_BIAS_CLIP);
             output_bias_grad[b] = 0.0f;
         }
 }
@@ -425,7 +442,8 @@ void Trainer::step(float learning_rate) {
     std::fill(touched.begin(), touched.end(), 0);
 }
 
-double Trainer::train_batch(const PackedPosition* data, const uint32_t* indices, int count, float learning_rate) {
+double Trainer::train_batch(const PackedPosition* data, const uint32_t* indices, int count,
+                            float learning_rate) {
     const double loss = accumulate(data, indices, count);
     step(learning_rate);
     return loss;
@@ -507,11 +525,11 @@ bool write_array(std::FILE* f, const FloatBuffer& a) {
 
 bool read_array(std::FILE* f, FloatBuffer& a) {
     uint64_t n = 0;
-    return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() && std::fread(a.data(), sizeof(float), n, f) == n;
+    return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() &&
+           std::fread(a.data(), sizeof(float), n, f) == n;
 }
 
-template <typename Visit>
-bool for_each_array(FloatNetwork& net, OptimiserState* opt, Visit visit) {
+template <typename Visit> bool for_each_array(FloatNetwork& net, OptimiserState* opt, Visit visit) {
     bool ok = visit(net.bucket_weights) && visit(net.factor_weights) && visit(net.feature_biases) &&
               visit(net.output_weights) && visit(net.output_biases);
     if (ok && opt)

@@ -37,14 +37,14 @@
 namespace trainer {
 
 struct TrainSettings {
-    int threads = 2;             // 1, 2, 4 or 8
-    int chunk_size = 256;        // positions between two exchanges of output sums
+    int threads = 2;  // 1, 2, 4 or 8
+    int chunk_size = 256;  // positions between two exchanges of output sums
     bool factoriser_only = false;  // train the 768 shared rows only (bucket rows stay zero)
     float result_weight = 0.3f;  // target = (1 - w) * sigmoid(score / scale) + w * result
     float score_scale = 400.0f;  // centipawns per unit of the sigmoid's argument
-    float loss_power = 2.0f;     // loss = |sigmoid(output) - target| ^ power
+    float loss_power = 2.0f;  // loss = |sigmoid(output) - target| ^ power
     float beta1 = 0.9f, beta2 = 0.999f, epsilon = 1e-8f;
-    bool quantise = true;        // passes see the exported (rounded) weights
+    bool quantise = true;  // passes see the exported (rounded) weights
 };
 
 // Adam moments for every parameter array of the network.
