@@ -2,7 +2,6 @@
 #
 # QUILLFEN_NET chooses it:
 #   bootstrap        tools/netbuild constructs the block during the build
-#                    (the default while no trained network exists)
 #   path/x.bin       a raw block of exactly 15,763,472 bytes
 #   path/x.bin.xz    the same compressed with xz, or .bin.zst with zstd;
 #                    decompressed during the build
@@ -16,14 +15,18 @@ set(net_dir ${CMAKE_BINARY_DIR}/nets)
 set(QUILLFEN_NET_FILE ${net_dir}/network.bin)
 set(stage_script ${CMAKE_SOURCE_DIR}/cmake/stage_network.cmake)
 
+# The constructed network is always built: the network tests evaluate with it
+# whatever block the engine embeds (see QUILLFEN_BOOTSTRAP_OBJECT below).
+set(QUILLFEN_BOOTSTRAP_FILE ${net_dir}/bootstrap.bin)
+add_custom_command(OUTPUT ${QUILLFEN_BOOTSTRAP_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${net_dir}
+  COMMAND netbuild ${QUILLFEN_BOOTSTRAP_FILE}
+  DEPENDS netbuild
+  COMMENT "Constructing the bootstrap network"
+  VERBATIM)
+
 if(QUILLFEN_NET STREQUAL "bootstrap")
-  set(net_source ${net_dir}/bootstrap.bin)
-  add_custom_command(OUTPUT ${net_source}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${net_dir}
-    COMMAND netbuild ${net_source}
-    DEPENDS netbuild
-    COMMENT "Constructing the bootstrap network"
-    VERBATIM)
+  set(net_source ${QUILLFEN_BOOTSTRAP_FILE})
 else()
   get_filename_component(net_source "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   if(NOT EXISTS "${net_source}")
@@ -45,7 +48,9 @@ add_custom_command(OUTPUT ${QUILLFEN_NET_FILE}
   DEPENDS ${net_source} ${stage_script}
   COMMENT "Staging the network block"
   VERBATIM)
+# The same assembly source is compiled once per block: each library that
+# embeds it names its block with target_compile_definitions(QUILLFEN_NET_FILE).
 set_source_files_properties(${CMAKE_SOURCE_DIR}/nnue/network_blob.S PROPERTIES
-  OBJECT_DEPENDS ${QUILLFEN_NET_FILE}
-  COMPILE_DEFINITIONS QUILLFEN_NET_FILE="${QUILLFEN_NET_FILE}")
+  OBJECT_DEPENDS "${QUILLFEN_NET_FILE};${QUILLFEN_BOOTSTRAP_FILE}")
 set(QUILLFEN_NETWORK_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S ${QUILLFEN_NET_FILE})
+set(QUILLFEN_BOOTSTRAP_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S ${QUILLFEN_BOOTSTRAP_FILE})

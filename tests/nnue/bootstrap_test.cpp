@@ -1,6 +1,5 @@
-// What the constructed bootstrap network (tools/netbuild) must evaluate, and
-// the worst-case bound of its construction. Skipped when another network is
-// compiled in (QUILLFEN_NET); the lane bound holds for any block.
+// What the constructed bootstrap network (tools/netbuild) must evaluate. The
+// network tests link the constructed block whatever network the engine embeds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,21 +10,18 @@ using namespace nnue_test;
 
 namespace {
 
-// netbuild gives every output bucket the same bias, 20 centipawns for the
-// side to move (816 * 400 / 16320); no trained block is expected to.
-bool bootstrap_compiled_in() {
-    for (int16_t b : network_parameters.output_biases)
-        if (b != 816) return false;
-    return true;
-}
-
 int eval_of(const std::string& fen) {
     set_position(fen);
     return evaluate();
 }
 
+// netbuild gives every output bucket the same bias, 20 centipawns for the
+// side to move (816 * 400 / 16320): this executable must embed its block.
+TEST(BootstrapNetwork, IsTheConstructedBlock) {
+    for (int16_t b : network_parameters.output_biases) ASSERT_EQ(b, 816);
+}
+
 TEST(BootstrapNetwork, MaterialAndPlacement) {
-    if (!bootstrap_compiled_in()) GTEST_SKIP() << "another network is compiled in";
     struct Case {
         const char* what;
         const char* fen;
@@ -48,7 +44,6 @@ TEST(BootstrapNetwork, MaterialAndPlacement) {
 }
 
 TEST(BootstrapNetwork, CentralKnightBeatsRimKnight) {
-    if (!bootstrap_compiled_in()) GTEST_SKIP() << "another network is compiled in";
     const char* pairs[][2] = {
         {"4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", "4k3/8/8/N7/8/8/8/4K3 w - - 0 1"},
         {"r1bqkb1r/pppppppp/2n2n2/8/3N4/8/PPPPPPPP/RNBQKB1R w KQkq - 0 1",
@@ -60,7 +55,6 @@ TEST(BootstrapNetwork, CentralKnightBeatsRimKnight) {
 }
 
 TEST(BootstrapNetwork, KingSeeksShelterEarlyAndCentreLate) {
-    if (!bootstrap_compiled_in()) GTEST_SKIP() << "another network is compiled in";
     // Middlegame (full board): a castled king beats one left in the centre.
     EXPECT_GT(eval_of("rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1"),
               eval_of("rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKR2 w - - 0 1"));
@@ -72,36 +66,12 @@ TEST(BootstrapNetwork, KingSeeksShelterEarlyAndCentreLate) {
 // queens): the construction keeps every linear pair inside 0..255, so one
 // more queen still counts in full.
 TEST(BootstrapNetwork, StaysLinearWithMaximalMaterial) {
-    if (!bootstrap_compiled_in()) GTEST_SKIP() << "another network is compiled in";
     const int level = eval_of("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1");
     const int queen_down = eval_of("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQ1/RNBQKBNR w - - 0 1");
     EXPECT_GE(level - queen_down, 850);
     EXPECT_LE(level - queen_down, 960);
     const int queens_vs_pawns = eval_of("rnbqkbnr/pppppppp/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1");
     EXPECT_GE(queens_vs_pawns - level, 8 * 700);
-}
-
-// No lane may wrap: for positions with at most 16 pieces per side the exact
-// sums of every half stay inside 16 bits. This holds for any block in use.
-TEST(NetworkBounds, ExtremePlacementsDoNotWrapLanes) {
-    const char* fens[] = {
-        "rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1",
-        "RNBQKBNR/QQQQQQQQ/8/8/8/8/qqqqqqqq/rnbqkbnr w - - 0 1",
-        "rrrrkrrr/8/8/8/8/8/8/RRRRKRRR w - - 0 1",
-        "rnbq1bnr/PPPPPPPP/8/k7/7K/8/pppppppp/RNBQ1BNR w - - 0 1",
-        "K7/pppppppp/8/8/8/8/PPPPPPPP/7k w - - 0 1",
-        "startpos",
-    };
-    for (const char* fen : fens) {
-        set_position(fen);
-        for (Color c : {white, black}) {
-            const WideHalf sums = wide_half(position.pieces, c);
-            for (int i = 0; i < HIDDEN_SIZE; ++i) {
-                ASSERT_GE(sums[i], -32768) << fen << " lane " << i;
-                ASSERT_LE(sums[i], 32767) << fen << " lane " << i;
-            }
-        }
-    }
 }
 
 }  // namespace

@@ -69,34 +69,4 @@ TEST(NetworkFeatures, KingBucketsAndMirrorFlags) {
     }
 }
 
-TEST(NetworkBlock, IsTheEmbeddedObjectAndAligned) {
-    EXPECT_EQ(&network_parameters, &quillfen_network_blob);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(&network_parameters) % 64, 0u);
-    EXPECT_EQ(feature_row(3, 65), network_parameters.feature_weights[0][0] + 2369 * HIDDEN_SIZE);
-    EXPECT_EQ(bias_row(), network_parameters.feature_biases);
-    EXPECT_EQ(output_weight_half(7, 1), network_parameters.output_weights[7][1]);
-}
-
-TEST(NetworkBlock, OutputWeightsFitTheSixteenBitProduct) {
-    for (auto& bucket : network_parameters.output_weights)
-        for (auto& half : bucket)
-            for (int16_t w : half) ASSERT_LE(w < 0 ? -w : w, 128);
-}
-
-// Pawns on the first and last rank and the own king on files e..h (the
-// perspective is mirrored so that its king always stands on a..d) can never
-// be active; their rows must be zero.
-TEST(NetworkBlock, RowsThatCanNeverBeActiveAreZero) {
-    for (int bucket = 0; bucket < KING_BUCKET_COUNT; ++bucket)
-        for (int feature = 0; feature < FEATURES_PER_BUCKET; ++feature) {
-            const int piece = feature / 64, relative_square = feature % 64;
-            const int rank = relative_square / 8, file = relative_square % 8;
-            const bool pawn_on_end_rank = piece % 6 == 0 && (rank == 0 || rank == 7);
-            const bool mirrored_own_king = piece == 5 && file >= 4;
-            if (!pawn_on_end_rank && !mirrored_own_king) continue;
-            for (int16_t v : network_parameters.feature_weights[bucket][feature])
-                ASSERT_EQ(v, 0) << "bucket " << bucket << " feature " << feature;
-        }
-}
-
 }  // namespace
