@@ -247,7 +247,7 @@ bool attacked_by(Square s, Color c) {
 bool is_pseudo_legal(Move move) {
     const Position& pos = position;
     const BoardState* st = pos.state;
-    const Color us = pos.side_to_move, them = us ^ 1;
+    const Color us = pos.side_to_move;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
 
@@ -261,8 +261,14 @@ bool is_pseudo_legal(Move move) {
         return scratch.contains(move);
     }
 
+    // What is left: quiet moves, captures and double steps. A stored move
+    // may come from another position (a table entry of another key), so the
+    // flag must be the one generation gives this piece here: a rook's quiet
+    // b5-b3 must not pass as a pawn's double step.
+    if (flag != quiet && flag != capture && flag != double_push) return false;
     const Piece p = pos.board[from];
     if (p == no_piece || color_of(p) != us) return false;
+    if (flag == double_push && type_of(p) != pawn) return false;
     if ((flag == capture) != (pos.board[to] != no_piece)) return false;
     if (pos.occupancy[us] & square_bb(to)) return false;
 
@@ -271,11 +277,15 @@ bool is_pseudo_legal(Move move) {
         case pawn: {
             if (RANKS_1_AND_8 & square_bb(to)) return false;
             const int forward = us == white ? -8 : 8;
-            if (!(pos.occupancy[them] & pawn_attacks[us][from] & square_bb(to))) {
-                const bool single = to == from + forward && pos.board[to] == no_piece;
-                const bool double_step = to == from + 2 * forward && pos.board[to] == no_piece &&
-                                         pos.board[from + forward] == no_piece;
-                if (!single && !double_step) return false;
+            if (flag == capture) {
+                if (!(pawn_attacks[us][from] & square_bb(to))) return false;
+            } else if (flag == quiet) {
+                if (to != from + forward) return false;
+            } else {
+                const Bitboard start_rank = us == white ? RANK_2 : RANK_7;
+                if (!(start_rank & square_bb(from)) || to != from + 2 * forward ||
+                    pos.board[from + forward] != no_piece)
+                    return false;
             }
             break;
         }

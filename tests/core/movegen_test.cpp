@@ -176,7 +176,6 @@ TEST(MoveGen, IsPseudoLegalCases) {
         {start, move_named("e7", "e5", double_push), false, "piece of the wrong colour"},
         {start, move_named("e3", "e4", quiet), false, "empty from square"},
         {start, move_named("e2", "e4", double_push), true, "double step"},
-        {start, move_named("e2", "e3", double_push), true, "push flags are not checked"},
         {start, move_named("f1", "c4", quiet), false, "bishop blocked"},
         {start, move_named("e1", "g1", king_castle), false, "castling through pieces"},
         {kiwipete, move_named("e5", "f7", capture), true, "knight capture"},
@@ -207,6 +206,20 @@ TEST(MoveGen, IsPseudoLegalCases) {
         {bishop_check, move_named("e1", "f2", quiet), true, "king off the line"},
         {"4k3/8/8/8/8/3n4/5N2/4K2r w - - 0 1", move_named("f2", "d3", capture), false, "double check"},
         {"4k3/8/8/8/8/3n4/5N2/4K2r w - - 0 1", move_named("e1", "e2", quiet), true, "double check, king"},
+        // Moves of other positions, as a table entry of another key gives them:
+        // the flag must fit the piece that stands on the square here.
+        {"4k3/8/8/1p6/8/8/8/4K3 b - - 0 1", move_named("b5", "b3", quiet), false,
+         "a rook's quiet two squares, made by a pawn"},
+        {"4k3/8/8/1p6/8/8/8/4K3 b - - 0 1", move_named("b5", "b3", double_push), false,
+         "double step off the starting rank"},
+        {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", move_named("e3", "e5", double_push), false,
+         "white double step off the starting rank"},
+        {start, move_named("e2", "e4", quiet), false, "double step without its flag"},
+        {start, move_named("e2", "e3", double_push), false, "single step with the double-step flag"},
+        {start, move_named("e2", "e3", quiet), true, "single step"},
+        {start, move_named("g1", "f3", double_push), false, "knight with the double-step flag"},
+        {start, move_named("g1", "f3", 6), false, "unused flag 6"},
+        {start, move_named("g1", "f3", 7), false, "unused flag 7"},
     };
     for (const Row& row : rows) {
         ASSERT_EQ(set_from_fen(row.fen), 0) << row.why;
@@ -215,8 +228,8 @@ TEST(MoveGen, IsPseudoLegalCases) {
 }
 
 // Along random games, the stored-move test agrees with generation for
-// every value that uses flags the way generation does (flags 6 and 7 and
-// double-step flags on other moves are documented exceptions).
+// random values and, at some plies, for every 16-bit value: a stored move may
+// be any move of any other position.
 TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
     const char* fens[] = {
         "startpos",
@@ -257,18 +270,18 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                         from = lowest_square(b);
                     }
                     const Move m = build_move(from, rng() % 64, rng() % 16);
-                    const int flag = move_flag(m);
-                    if (flag == 6 || flag == 7 || move_from(m) == move_to(m)) continue;
-                    // Push flags are not checked: only compare two-square pawn
-                    // moves flagged as double steps from the starting rank.
-                    const bool pawn_two_steps = position.board[from] == make_piece(pawn, us) &&
-                                                (move_to(m) - from == 16 || from - move_to(m) == 16);
-                    const Bitboard start_rank = us == white ? RANK_2 : RANK_7;
-                    if (pawn_two_steps && (flag != double_push || !(start_rank & square_bb(from)))) continue;
-                    if (!pawn_two_steps && flag == double_push) continue;
+                    if (move_from(m) == move_to(m)) continue;
                     ASSERT_EQ(is_pseudo_legal(m), expected(m))
-                        << core_test::fen_of_position() << " " << move_text(m) << " flag " << flag;
+                        << core_test::fen_of_position() << " " << move_text(m) << " flag " << move_flag(m);
                 }
+                // Every 16-bit value, every tenth ply of the first game.
+                if (game == 0 && ply % 10 == 0)
+                    for (int value = 1; value < 65536; ++value) {
+                        const Move m = Move(value);
+                        if (move_from(m) == move_to(m)) continue;
+                        ASSERT_EQ(is_pseudo_legal(m), expected(m))
+                            << core_test::fen_of_position() << " " << move_text(m) << " flag " << move_flag(m);
+                    }
 
                 MoveList legal;
                 generate_legal(legal);
