@@ -1,6 +1,7 @@
 # The network parameter block compiled into the engine.
 #
 # QUILLFEN_NET chooses it:
+#   nets/gen1.bin.xz the default: the best trained network (nets/LINEAGE.md)
 #   bootstrap        tools/netbuild constructs the block during the build
 #   path/x.bin       a raw block of exactly 15,763,472 bytes
 #   path/x.bin.xz    the same compressed with xz, or .bin.zst with zstd;
@@ -8,7 +9,7 @@
 # A relative path is taken from the source directory. The block is staged as
 # ${CMAKE_BINARY_DIR}/nets/network.bin, its size is checked, and
 # nnue/network_blob.S includes it with .incbin.
-set(QUILLFEN_NET "bootstrap" CACHE STRING
+set(QUILLFEN_NET "nets/gen1.bin.xz" CACHE STRING
     "Network block to embed: 'bootstrap' (built by netbuild) or a path to a .bin, .bin.xz or .bin.zst file")
 set(QUILLFEN_NET_SIZE 15763472)
 set(net_dir ${CMAKE_BINARY_DIR}/nets)
@@ -31,6 +32,17 @@ else()
   get_filename_component(net_source "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   if(NOT EXISTS "${net_source}")
     message(FATAL_ERROR "QUILLFEN_NET: network file '${net_source}' does not exist")
+  endif()
+  if(net_source MATCHES "\\.xz$")
+    find_program(QUILLFEN_XZ xz)
+    if(NOT QUILLFEN_XZ)
+      message(FATAL_ERROR "QUILLFEN_NET: '${net_source}' needs the program xz (Debian package xz-utils)")
+    endif()
+  elseif(net_source MATCHES "\\.zst$")
+    find_program(QUILLFEN_ZSTD zstd)
+    if(NOT QUILLFEN_ZSTD)
+      message(FATAL_ERROR "QUILLFEN_NET: '${net_source}' needs the program zstd (Debian package zstd)")
+    endif()
   endif()
   if(NOT net_source MATCHES "\\.(xz|zst)$")
     file(SIZE "${net_source}" net_size)
