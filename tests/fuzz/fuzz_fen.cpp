@@ -1,7 +1,7 @@
 // Fuzz target: the FEN parser, and on every position it accepts what the
-// engine does with a position: move generation, perft to depth 2, making and
-// taking back every move, incremental and rebuilt evaluation, and the FEN
-// written back by "d".
+// engine does with a position: move generation, the stored-move test, perft
+// to depth 2, making and taking back every move, incremental and rebuilt
+// evaluation, and the FEN written back by "d".
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     init_between_and_line();
     return 0;
 }
+
+namespace {
+
+// A stored move (hash move) can be any move of any other position. For every
+// own piece, every target square and every flag that is not screened by
+// comparing with generation, the stored-move test must agree with the
+// generator: accept exactly what generation gives here, king moves into
+// check aside when in check.
+void check_stored_move_screen() {
+    const Color us = position.side_to_move;
+    const bool in_check = position.state->checkers != 0;
+    MoveList generated;
+    if (us == white)
+        in_check ? generate_evasions<white>(generated) : generate_pseudo_legal<white>(generated);
+    else
+        in_check ? generate_evasions<black>(generated) : generate_pseudo_legal<black>(generated);
+    for (Bitboard own = position.occupancy[us]; own; own &= own - 1) {
+        const Square from = lowest_square(own);
+        const bool king_move = type_of(position.board[from]) == king;
+        for (Square to = 0; to < 64; ++to) {
+            if (to == from) continue;
+            for (int flag : {int(quiet), int(double_push), int(capture), 6, 7}) {
+                const Move m = build_move(from, to, flag);
+                const bool expected = generated.contains(m) && !(in_check && king_move && !is_legal(m));
+                FUZZ_CHECK(is_pseudo_legal(m) == expected, "the stored-move test disagrees with generation");
+            }
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A known position first, so that a rejection can be seen to change nothing.
@@ -63,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unmake_move(move);
         FUZZ_CHECK(root.same_as_now(), "make/unmake did not restore the position");
     }
+    check_stored_move_screen();
     FUZZ_CHECK(perft(1) == uint64_t(moves.count()), "perft(1) is not the number of moves");
     FUZZ_CHECK(perft(2) == paths, "perft(2) is not the sum over the moves");
     FUZZ_CHECK(root.same_as_now(), "perft changed the position");
