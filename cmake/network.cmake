@@ -60,9 +60,14 @@ add_custom_command(OUTPUT ${QUILLFEN_NET_FILE}
   DEPENDS ${net_source} ${stage_script}
   COMMENT "Staging the network block"
   VERBATIM)
+# One target owns both blocks, so that a parallel build runs each step once;
+# every library that embeds a block depends on it.
+add_custom_target(quillfen_network_blocks DEPENDS ${QUILLFEN_NET_FILE} ${QUILLFEN_BOOTSTRAP_FILE})
+
 # The same assembly source is compiled once per block: each library that
-# embeds it names its block with target_compile_definitions(QUILLFEN_NET_FILE).
+# embeds it names its block with target_compile_definitions(QUILLFEN_NET_FILE)
+# and add_dependencies(... quillfen_network_blocks).
 set_source_files_properties(${CMAKE_SOURCE_DIR}/nnue/network_blob.S PROPERTIES
   OBJECT_DEPENDS "${QUILLFEN_NET_FILE};${QUILLFEN_BOOTSTRAP_FILE}")
-set(QUILLFEN_NETWORK_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S ${QUILLFEN_NET_FILE})
-set(QUILLFEN_BOOTSTRAP_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S ${QUILLFEN_BOOTSTRAP_FILE})
+set(QUILLFEN_NETWORK_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S)
+set(QUILLFEN_BOOTSTRAP_OBJECT ${CMAKE_SOURCE_DIR}/nnue/network_blob.S)
