@@ -8,6 +8,7 @@
 
 #include "core/attacks.h"
 #include "tests/core/core_helpers.h"
+#include "tests/core/stored_move_oracle.h"
 
 namespace {
 
@@ -246,19 +247,9 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
             ASSERT_EQ(set_from_fen(fen), 0);
             for (int ply = 0; ply < 80; ++ply) {
                 const Color us = position.side_to_move;
-                const bool in_check = position.state->checkers != 0;
-                MoveList generated;
-                if (us == white)
-                    in_check ? generate_evasions<white>(generated) : generate_pseudo_legal<white>(generated);
-                else
-                    in_check ? generate_evasions<black>(generated) : generate_pseudo_legal<black>(generated);
-
-                auto expected = [&](Move m) {
-                    const bool king_move = position.board[move_from(m)] == make_piece(king, us);
-                    return generated.contains(m) && !(in_check && king_move && !is_legal(m));
-                };
-                for (Move m : generated)
-                    ASSERT_EQ(is_pseudo_legal(m), expected(m))
+                const StoredMoveOracle oracle;
+                for (Move m : oracle.generated())
+                    ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
                         << core_test::fen_of_position() << " " << move_text(m);
 
                 const Bitboard own = position.occupancy[us];
@@ -271,7 +262,7 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                     }
                     const Move m = build_move(from, rng() % 64, rng() % 16);
                     if (move_from(m) == move_to(m)) continue;
-                    ASSERT_EQ(is_pseudo_legal(m), expected(m))
+                    ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
                         << core_test::fen_of_position() << " " << move_text(m) << " flag " << move_flag(m);
                 }
                 // Every 16-bit value, every tenth ply of the first game.
@@ -279,8 +270,9 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                     for (int value = 1; value < 65536; ++value) {
                         const Move m = Move(value);
                         if (move_from(m) == move_to(m)) continue;
-                        ASSERT_EQ(is_pseudo_legal(m), expected(m))
-                            << core_test::fen_of_position() << " " << move_text(m) << " flag " << move_flag(m);
+                        ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
+                            << core_test::fen_of_position() << " " << move_text(m) << " flag "
+                            << move_flag(m);
                     }
 
                 MoveList legal;

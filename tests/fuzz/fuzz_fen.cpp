@@ -11,6 +11,7 @@
 #include "core/perft.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "tests/core/stored_move_oracle.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "uci/diagnostics.h"
 
@@ -25,25 +26,18 @@ namespace {
 // A stored move (hash move) can be any move of any other position. For every
 // own piece, every target square and every flag that is not screened by
 // comparing with generation, the stored-move test must agree with the
-// generator: accept exactly what generation gives here, king moves into
-// check aside when in check.
+// generator.
 void check_stored_move_screen() {
+    const StoredMoveOracle oracle;
     const Color us = position.side_to_move;
-    const bool in_check = position.state->checkers != 0;
-    MoveList generated;
-    if (us == white)
-        in_check ? generate_evasions<white>(generated) : generate_pseudo_legal<white>(generated);
-    else
-        in_check ? generate_evasions<black>(generated) : generate_pseudo_legal<black>(generated);
     for (Bitboard own = position.occupancy[us]; own; own &= own - 1) {
         const Square from = lowest_square(own);
-        const bool king_move = type_of(position.board[from]) == king;
         for (Square to = 0; to < 64; ++to) {
             if (to == from) continue;
             for (int flag : {int(quiet), int(double_push), int(capture), 6, 7}) {
                 const Move m = build_move(from, to, flag);
-                const bool expected = generated.contains(m) && !(in_check && king_move && !is_legal(m));
-                FUZZ_CHECK(is_pseudo_legal(m) == expected, "the stored-move test disagrees with generation");
+                FUZZ_CHECK(is_pseudo_legal(m) == oracle.accepts(m),
+                           "the stored-move test disagrees with generation");
             }
         }
     }
