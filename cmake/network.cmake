@@ -9,7 +9,7 @@
 # A relative path is taken from the source directory. The block is staged as
 # ${CMAKE_BINARY_DIR}/nets/network.bin, its size is checked, and
 # nnue/network_blob.S includes it with .incbin.
-set(QUILLFEN_NET "nets/gen1.bin.xz" CACHE STRING
+set(QUILLFEN_NET "nets/gen2.bin.xz" CACHE STRING
     "Network block to embed: 'bootstrap' (built by netbuild) or a path to a .bin, .bin.xz or .bin.zst file")
 set(QUILLFEN_NET_SIZE 15763472)
 set(net_dir ${CMAKE_BINARY_DIR}/nets)
