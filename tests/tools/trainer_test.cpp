@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/make_move.h"
+#include "core/movegen.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "tools/trainer/dataset.h"
 #include "tools/trainer/float_network.h"
+#include "tools/trainer/yardstick.h"
 
 using namespace trainer;
 
@@ -321,4 +325,78 @@ TEST(TrainerPasses, CheckpointRoundTripResumesExactly) {
     EXPECT_EQ(resumed.factor_weights, net.factor_weights);
     EXPECT_EQ(resumed.output_weights, net.output_weights);
     EXPECT_EQ(resumed_opt.factor_v, opt.factor_v);
+}
+
+TEST(TrainerYardstick, FixedTargetFromTheSideToMovesView) {
+    // Each row: the loss must use score and result from the side to move's
+    // view with result weight 0.3 and scale 400, whatever a run trains with.
+    const NetworkParameters& block = quillfen_network_blob;
+    struct Row {
+        const char* fen;
+        int16_t score;  // white's view
+        uint8_t result;  // 0 black wins, 1 draw, 2 white wins
+    };
+    const Row rows[] = {
+        {FENS[0], 35, 2}, {FENS[2], -120, 0}, {FENS[4], 900, 2}, {FENS[6], -40, 1}, {FENS[3], 0, 0}};
+    std::vector<PackedPosition> positions;
+    double expected = 0;
+    for (const Row& r : rows) {
+        const PackedPosition p = packed(r.fen, r.score, r.result);
+        positions.push_back(p);
+        const bool black_to_move = p.side_to_move == black;
+        const double score = black_to_move ? -r.score : r.score;
+        const double result = (black_to_move ? 2 - r.result : r.result) / 2.0;
+        const double target = 0.7 / (1 + std::exp(-score / 400)) + 0.3 * result;
+        const double prediction = 1 / (1 + std::exp(-quantised_evaluate(block, p) / 400.0));
+        expected += (prediction - target) * (prediction - target);
+    }
+    expected /= std::size(rows);
+    for (int threads : {1, 2, 3}) EXPECT_NEAR(yardstick_loss(block, positions, threads), expected, 1e-9);
+    EXPECT_EQ(yardstick_loss(block, {}, 2), 0.0);
+}
+
+TEST(TrainerDataset, ExcludedGamesStayOutOfTraining) {
+    // Two files of short games; the games of the second are the validation
+    // set and must not be trained on even when that file is also in the data.
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("quillfen_dataset_" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    const std::string a = dir + "/a.qfg", b = dir + "/b.qfg";
+    uint32_t seed = 7;
+    for (const std::string& path : {a, b}) {
+        datafile::GameWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        for (int g = 0; g < 5; ++g) {
+            ASSERT_EQ(set_from_fen(FENS[g % 2]), 0);
+            datafile::GameRecord game;
+            game.start = datafile::pack_current_position();
+            game.result = uint8_t(g % 3);
+            std::vector<BoardState> states(12);
+            MoveList legal;
+            for (int i = 0; i < 12; ++i) {
+                generate_legal(legal);
+                seed = seed * 1103515245u + 12345u;
+                datafile::MoveEntry e{legal.moves[(seed >> 16) % legal.count()], int16_t(i * 10), true};
+                game.moves.push_back(e);
+                make_move(e.move, states[i]);
+            }
+            ASSERT_TRUE(writer.write(game));
+        }
+    }
+    LoadSettings load;
+    load.quiet = true;
+    load.validation_fraction = 0;
+    Dataset held_out, only_a, both;
+    ASSERT_TRUE(load_dataset({b}, load, held_out));
+    ASSERT_TRUE(load_dataset({a}, load, only_a));
+    load.excluded = &held_out.game_hashes;
+    ASSERT_TRUE(load_dataset({dir}, load, both));
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(held_out.games, 5u);
+    EXPECT_EQ(both.games, 5u);
+    EXPECT_EQ(both.excluded_games, 5u);
+    ASSERT_EQ(both.train.size(), only_a.train.size());
+    EXPECT_EQ(std::memcmp(both.train.data(), only_a.train.data(), both.train.size() * sizeof(PackedPosition)),
+              0);
 }

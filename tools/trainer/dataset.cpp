@@ -26,9 +26,14 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
         }
         any = true;
         while (!full && reader.next(game)) {
+            const uint64_t hash = datafile::hash_bytes(reader.raw(), reader.raw_size());
+            if (settings.excluded && settings.excluded->count(hash)) {
+                ++out.excluded_games;
+                continue;
+            }
             ++out.games;
-            const bool validation =
-                datafile::hash_bytes(reader.raw(), reader.raw_size()) % 1000000 < held_out;
+            out.game_hashes.insert(hash);
+            const bool validation = hash % 1000000 < held_out;
             std::vector<PackedPosition>& target = validation ? out.validation : out.train;
             const bool replayed = datafile::replay_game(game, [&](int, const datafile::MoveEntry& e) {
                 if (std::abs(e.score) > settings.max_score) {
@@ -61,9 +66,10 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
         std::fprintf(stderr,
                      "\rloaded %" PRIu64
                      " games: %zu training and %zu validation positions"
-                     " (dropped: %" PRIu64 " by score, %" PRIu64 " duplicates; %" PRIu64 " bad games)\n",
+                     " (dropped: %" PRIu64 " by score, %" PRIu64 " duplicates; %" PRIu64
+                     " bad games; %" PRIu64 " games of the validation files left out)\n",
                      out.games, out.train.size(), out.validation.size(), out.dropped_score,
-                     out.dropped_duplicates, out.bad_games);
+                     out.dropped_duplicates, out.bad_games, out.excluded_games);
     return any;
 }
 

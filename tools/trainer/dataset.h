@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/trainer/float_network.h"
@@ -15,11 +16,16 @@ struct LoadSettings {
     bool dedup = false;  // keep only the first copy of each position
     uint64_t max_positions = 0;  // stop after this many (0: no limit)
     bool quiet = false;  // no progress output
+    // Games to leave out (hashes of their bytes, as in Dataset::game_hashes):
+    // the games of a fixed validation set that may also lie among the
+    // training files.
+    const std::unordered_set<uint64_t>* excluded = nullptr;
 };
 
 struct Dataset {
     std::vector<PackedPosition> train, validation;
-    uint64_t games = 0, dropped_score = 0, dropped_duplicates = 0, bad_games = 0;
+    uint64_t games = 0, dropped_score = 0, dropped_duplicates = 0, bad_games = 0, excluded_games = 0;
+    std::unordered_set<uint64_t> game_hashes;  // of every game loaded
 };
 
 // Replays every game of the files (and directories) with the engine's move

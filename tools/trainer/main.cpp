@@ -17,6 +17,7 @@
 #include "core/zobrist.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/trainer.h"
+#include "tools/trainer/yardstick.h"
 
 using namespace trainer;
 
@@ -40,6 +41,9 @@ commands:
             --scale X             centipawns per sigmoid unit of score and output (400)
             --loss-power X        loss = |sigmoid(out) - target|^X (2)
             --validation X        share of games held out (0.02)
+            --validation-data PATH...
+                                  instead: hold out the games of these files (left
+                                  out of training even where PATH is also in --data)
             --max-score N         drop positions with |score| > N (10000)
             --dedup               keep only the first copy of each position
             --max-positions N     load at most N positions
@@ -51,6 +55,12 @@ commands:
             --init FILE           start from a checkpoint's weights, fresh optimiser
   export  --checkpoint FILE --out FILE
           Writes the parameter block of a checkpoint.
+  loss    --net FILE... --data PATH... [--threads N]
+          The yardstick: loss of each network as the engine evaluates it, on
+          every position of the games in PATH, against one fixed target
+          (0.7 * sigmoid(score / 400) + 0.3 * result, squared error), whatever
+          a run trained with. FILE is a checkpoint or a parameter block. Train
+          the networks you compare without these games (--validation-data).
   eval    --net FILE [--fen FEN]... [--fens FILE] [--data PATH... --count N] [--engine BIN]
           Evaluates positions (white's view, centipawns). FILE is a checkpoint
           or a parameter block. Columns: "quantised" (the engine's integer
@@ -74,7 +84,7 @@ struct Args {
 };
 
 struct Options {
-    std::vector<std::string> data, fens;
+    std::vector<std::string> data, fens, validation_data, nets;
     std::string out, resume, init, checkpoint, net, fens_file, engine;
     int epochs = 10, batch = 16384, threads = 2, lr_step = 0, batches = 20, count = 20;
     double lr = 0.001, lr_final = 0.00001, lr_gamma = 0.3;
@@ -93,9 +103,14 @@ bool parse_options(Args& a, Options& o) {
             }
             return a.take();
         };
-        if (key == "--data") {
-            while (a.more() && a.words[a.next].rfind("--", 0) != 0) o.data.push_back(a.take());
-        } else if (key == "--out")
+        auto values = [&](std::vector<std::string>& into) {
+            while (a.more() && a.words[a.next].rfind("--", 0) != 0) into.push_back(a.take());
+        };
+        if (key == "--data")
+            values(o.data);
+        else if (key == "--validation-data")
+            values(o.validation_data);
+        else if (key == "--out")
             o.out = value();
         else if (key == "--epochs")
             o.epochs = std::stoi(value());
@@ -139,8 +154,11 @@ bool parse_options(Args& a, Options& o) {
             o.init = value();
         else if (key == "--checkpoint")
             o.checkpoint = value();
-        else if (key == "--net")
+        else if (key == "--net") {
             o.net = value();
+            o.nets.push_back(o.net);
+            values(o.nets);
+        }
         else if (key == "--fen")
             o.fens.push_back(value());
         else if (key == "--fens")
@@ -193,6 +211,20 @@ bool export_to(const FloatNetwork& net, const std::string& path, bool verbose) {
     return true;
 }
 
+// A network file given as a checkpoint or as a parameter block, as the
+// engine's block; `net` receives the float weights of a checkpoint.
+bool load_block(const std::string& path, NetworkParameters& block, FloatNetwork* net, bool* is_checkpoint) {
+    FloatNetwork local;
+    FloatNetwork& target = net ? *net : local;
+    const bool checkpoint = load_checkpoint(path, target, nullptr, nullptr);
+    if (is_checkpoint) *is_checkpoint = checkpoint;
+    if (checkpoint) {
+        export_network(target, block);
+        return true;
+    }
+    return load_parameter_block(path, block);
+}
+
 int run_train(Options& o) {
     if (o.data.empty() || o.out.empty()) {
         std::fprintf(stderr, "train needs --data and --out\n");
@@ -218,15 +250,39 @@ int run_train(Options& o) {
         net.initialise(o.seed);
     }
 
+    Dataset held_out;
+    if (!o.validation_data.empty()) {
+        LoadSettings load = o.load;
+        load.validation_fraction = 0;
+        load.max_positions = 0;
+        if (!load_dataset(o.validation_data, load, held_out) || held_out.train.empty()) {
+            std::fprintf(stderr, "error: no validation positions in --validation-data\n");
+            return 1;
+        }
+        o.load.validation_fraction = 0;
+        o.load.excluded = &held_out.game_hashes;
+    }
     Dataset data;
     if (!load_dataset(o.data, o.load, data) || data.train.empty()) {
         std::fprintf(stderr, "error: no training positions\n");
         return 1;
     }
+    if (!o.validation_data.empty()) data.validation = std::move(held_out.train);
+    // The yardstick loss of the exported block on the validation set, which
+    // compares across runs whatever their target settings.
+    auto block = make_parameter_block();
+    auto yardstick = [&]() {
+        export_network(net, *block);
+        return yardstick_loss(*block, data.validation, o.threads);
+    };
     {
         std::ofstream log(o.out + "/settings.txt", std::ios::app);
         log << "data:";
         for (const std::string& d : o.data) log << ' ' << d;
+        if (!o.validation_data.empty()) {
+            log << "\nvalidation data:";
+            for (const std::string& d : o.validation_data) log << ' ' << d;
+        }
         log << "\ngames " << data.games << " train " << data.train.size() << " validation "
             << data.validation.size() << "\nepochs " << o.epochs << " batch " << o.batch << " lr " << o.lr
             << (o.lr_step ? " step " + std::to_string(o.lr_step) + " gamma " + std::to_string(o.lr_gamma)
@@ -245,7 +301,8 @@ int run_train(Options& o) {
     std::printf("%zu training positions, %d batches of %d per epoch, %d threads\n", data.train.size(),
                 batches, o.batch, o.threads);
     if (first_epoch == 0 && !data.validation.empty())
-        std::printf("epoch 0: validation loss %.6f\n", trainer.mean_loss(data.validation));
+        std::printf("epoch 0: validation loss %.6f  yardstick %.6f\n", trainer.mean_loss(data.validation),
+                    yardstick());
     const auto run_start = std::chrono::steady_clock::now();
     uint64_t positions_done = 0;
     for (int epoch = first_epoch; epoch < o.epochs; ++epoch) {
@@ -275,16 +332,17 @@ int run_train(Options& o) {
         const double epoch_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_start).count();
         const double validation = trainer.mean_loss(data.validation);
-        char validation_text[32] = "-";
+        const double fixed = data.validation.empty() ? 0.0 : yardstick();
+        char validation_text[64] = "-";
         if (!data.validation.empty())
-            std::snprintf(validation_text, sizeof validation_text, "%.6f", validation);
+            std::snprintf(validation_text, sizeof validation_text, "%.6f  yardstick %.6f", validation, fixed);
         std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %s  (%.0f positions/s)\n",
                     epoch + 1, lr, loss / order.size(), validation_text, order.size() / epoch_seconds);
         std::fflush(stdout);
         {
             std::ofstream log(o.out + "/log.txt", std::ios::app);
             log << "epoch " << epoch + 1 << " lr " << lr << " train " << loss / order.size() << " validation "
-                << validation << "\n";
+                << validation << " yardstick " << fixed << "\n";
         }
         if (!save_checkpoint(o.out + "/checkpoint.bin", net, opt, epoch + 1)) {
             std::fprintf(stderr, "error: cannot write the checkpoint\n");
@@ -334,6 +392,30 @@ std::vector<int> engine_evaluations(const std::string& engine, const std::vector
     return result;
 }
 
+int run_loss(Options& o) {
+    if (o.nets.empty() || o.data.empty()) {
+        std::fprintf(stderr, "loss needs --net and --data\n");
+        return 2;
+    }
+    LoadSettings load = o.load;
+    load.validation_fraction = 0;
+    Dataset data;
+    if (!load_dataset(o.data, load, data) || data.train.empty()) {
+        std::fprintf(stderr, "error: no positions in --data\n");
+        return 1;
+    }
+    auto block = make_parameter_block();
+    for (const std::string& path : o.nets) {
+        if (!load_block(path, *block, nullptr, nullptr)) {
+            std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s: yardstick loss %.6f over %zu positions\n", path.c_str(),
+                    yardstick_loss(*block, data.train, o.threads), data.train.size());
+    }
+    return 0;
+}
+
 int run_eval(Options& o) {
     if (o.net.empty()) {
         std::fprintf(stderr, "eval needs --net\n");
@@ -341,10 +423,8 @@ int run_eval(Options& o) {
     }
     FloatNetwork net;
     auto block = make_parameter_block();
-    const bool is_checkpoint = load_checkpoint(o.net, net, nullptr, nullptr);
-    if (is_checkpoint)
-        export_network(net, *block);
-    else if (!load_parameter_block(o.net, *block)) {
+    bool is_checkpoint = false;
+    if (!load_block(o.net, *block, &net, &is_checkpoint)) {
         std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", o.net.c_str());
         return 1;
     }
@@ -521,6 +601,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "train") return run_train(o);
         if (command == "export") return run_export(o);
+        if (command == "loss") return run_loss(o);
         if (command == "eval") return run_eval(o);
         if (command == "bench") return run_bench(o);
     } catch (const std::exception& e) {
