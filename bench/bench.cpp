@@ -17,6 +17,7 @@
 #include "core/position.h"
 #include "core/zobrist.h"
 #include "nnue/accumulator.h"
+#include "search/iterative_deepening.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "uci/position_command.h"

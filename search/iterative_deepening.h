@@ -1,17 +1,23 @@
-// The two threads behind a "go": the search thread (time budget, iterative
-// deepening, "info" and "bestmove" output) and the timer thread that ends the
-// search when the budget has run out or a stop is requested.
+// Iterative deepening: the one loop over the root search that every search
+// runs ("go", bench, datagen and the tests), and the time control of a "go":
+// the budget and depth limit of its parameters and the timer thread that
+// ends the search when the budget has run out or a stop is requested. What
+// a caller does after each iteration (the "info" line of a "go", nothing for
+// the tools) is passed in; the protocol's text is the front end's.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <string>
+#include <functional>
 
 #include "core/types.h"
+#include "search/search.h"
 
-// Written by the search thread; keep their last values after a search.
+// The iteration in progress; written by the loop, keeps its last value.
 extern int32_t iteration_depth;
-extern int64_t search_start_time;  // steady clock, nanoseconds
+// When the timer of the current (or last) "go" started, steady clock in
+// nanoseconds; written by start_timer.
+extern int64_t search_start_time;
 
 // Raised by whoever wants the current search to end ("stop", "quit", the
 // search's own end, the timer itself), always while holding timer_mutex, so
@@ -32,12 +38,39 @@ constexpr int32_t MAX_SEARCH_DEPTH = 127;
 SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
                                    int32_t winc, int32_t binc, int32_t movestogo, Color side);
 
-// " cp 35", " mate 3", " mate -2": the score field of an "info" line.
-std::string score_text(int score);
+// What the loop knows after its last completed iteration.
+struct SearchResult {
+    int score = 0;
+    PvLine pv;  // of the last completed iteration
+    Move best_move = 0;  // first move of the last completed iteration with a non-empty line
+    uint32_t nodes = 0;  // node_count when the loop ended
+    int depth = 0;  // the last completed iteration (0: none)
+};
+
+// Called after every completed iteration with the result so far.
+using AfterIteration = std::function<void(const SearchResult&)>;
+
+// Iterations 1, 2, ... of the root search of the global position with the
+// full window on a fresh search stack, node_count reset first. The loop ends
+// after iteration `depth_limit` (at most MAX_SEARCH_DEPTH) or as soon as
+// stop_flag is set; an interrupted iteration is thrown away. stop_flag is
+// not touched here: the caller arms it (start_timer, search_fixed_depth).
+SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& after_iteration = {});
+
+// A silent fixed-depth search, as bench, datagen and the tests run it:
+// clears stop_flag, then the loop above. With node_limit set the search
+// stops there and the last completed iteration counts.
+SearchResult search_fixed_depth(int depth);
+
+// Arms a timed search when no timer is running: clears stop_flag, raises
+// search_running, records search_start_time and starts the timer thread
+// with the budget. Returns whether it started a timer.
+bool start_timer(int32_t budget_ms);
+// Ends the timer's wait (a search that reached its depth limit) and joins
+// the timer thread, which then leaves stop_flag set and search_running clear.
+void stop_timer();
 
 // Sets stop_request under timer_mutex and wakes the timer.
 void request_stop();
 
-void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
-                        int32_t binc, int32_t movestogo);
 void timer_thread_main(int32_t milliseconds);

@@ -1,6 +1,6 @@
-// The search entry points shared by the "go" driver, the benchmark, the tests
-// and the tools: principal variation search, quiescence, the fixed-depth
-// search and the resets of the game-long statistics.
+// The search entry points shared by the iterative-deepening loop, the tests
+// and the tools: principal variation search, quiescence, the search stack,
+// the node budget and the resets of the game-long statistics.
 #pragma once
 
 #include <cstdint>
@@ -25,18 +25,6 @@ struct PvLine {
 
 int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry);
 int quiescence(int alpha, int beta, SearchStackEntry* entry);
-
-// A whole fixed-depth search of the global position, as the "go" driver runs
-// it but silent: iterations 1..depth with the full window on a fresh search
-// stack, node_count reset first, stop_flag cleared first. When the search is
-// stopped (stop_flag, e.g. by node_limit) the last completed iteration counts.
-struct SearchResult {
-    int score = 0;
-    PvLine pv;
-    uint32_t nodes = 0;
-    int depth = 0;  // the last completed iteration (0: none)
-};
-SearchResult search_fixed_depth(int depth);
 
 // Node budget for tools such as the data generator: when non-zero, the main
 // search raises stop_flag once node_count reaches it (tested once per

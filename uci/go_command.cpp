@@ -7,6 +7,7 @@
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
 #include "uci/diagnostics.h"
+#include "uci/search_thread.h"
 
 namespace {
 

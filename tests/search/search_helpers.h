@@ -13,6 +13,7 @@
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "search/history.h"
+#include "search/iterative_deepening.h"
 #include "search/search.h"
 #include "search/tt.h"
 

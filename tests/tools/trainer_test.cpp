@@ -358,9 +358,9 @@ TEST(TrainerYardstick, FixedTargetFromTheSideToMovesView) {
 TEST(TrainerDataset, ExcludedGamesStayOutOfTraining) {
     // Two files of short games; the games of the second are the validation
     // set and must not be trained on even when that file is also in the data.
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("quillfen_dataset_" + std::to_string(::getpid())))
-                                .string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("quillfen_dataset_" + std::to_string(::getpid())))
+            .string();
     std::filesystem::create_directories(dir);
     const std::string a = dir + "/a.qfg", b = dir + "/b.qfg";
     uint32_t seed = 7;

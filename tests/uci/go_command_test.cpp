@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
+#include <sstream>
 
 #include "tests/uci/uci_dialogue.h"
 
@@ -106,6 +108,47 @@ TEST(GoCommand, DepthFivePrintsFiveIterationsThenALegalMove) {
         EXPECT_EQ(legal_here.count(best), 1u) << lines[5];
         // The move played is the first move of the last reported line.
         EXPECT_EQ(lines[4].find(" pv " + best + " "), lines[4].find(" pv ")) << lines[4];
+    }
+}
+
+TEST(GoCommand, NodeCountsMatchTheBenchmark) {
+    // "go" and the benchmark run the same search loop: after the same resets
+    // (a 16 MiB table, "ucinewgame") "go depth N" must count exactly the
+    // nodes that "bench N" reports for every one of its positions.
+    constexpr int DEPTH = 7;
+    std::FILE* pipe =
+        ::popen((std::string(QUILLFEN_BENCH_BINARY) + " " + std::to_string(DEPTH)).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::pair<std::string, uint64_t>> rows;  // position, nodes
+    char text[512];
+    while (std::fgets(text, sizeof text, pipe)) {
+        // " 1/38 nodes     12345 score     20 best e2e4  <fen>"
+        std::istringstream words(text);
+        std::string index, label, score_label, best_label, best, fen, word;
+        uint64_t nodes;
+        int score;
+        if (!(words >> index >> label >> nodes >> score_label >> score >> best_label >> best) ||
+            label != "nodes")
+            continue;
+        while (words >> word) fen += (fen.empty() ? "" : " ") + word;
+        rows.emplace_back(fen, nodes);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_GE(rows.size(), 30u);
+
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("setoption name Hash value 16");
+    for (const auto& [fen, nodes] : rows) {
+        engine.send_line("ucinewgame");
+        engine.send_line(fen == "startpos" ? "position startpos" : "position fen " + fen);
+        engine.send_line("go depth " + std::to_string(DEPTH));
+        const std::vector<std::string> lines = engine.read_until("bestmove");
+        InfoLine last;
+        ASSERT_GE(lines.size(), 2u) << fen;
+        ASSERT_TRUE(parse_info_line(lines[lines.size() - 2], last)) << lines[lines.size() - 2];
+        EXPECT_EQ(last.depth, DEPTH) << fen;
+        EXPECT_EQ(last.nodes, nodes) << fen;
     }
 }
 

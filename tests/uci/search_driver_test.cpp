@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/iterative_deepening.h"
+#include "uci/search_thread.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // produced (the "readyok" marks the end of their output).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ inline bool is_move_text(const std::string& text) {
 struct InfoLine {
     int depth = 0;
     std::string score;  // "cp 20", "mate -2"
+    uint64_t nodes = 0;
     std::vector<std::string> pv;
 };
 
@@ -76,6 +78,7 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
     if (words[6] != "cp" && words[6] != "mate") return false;
     info.depth = std::stoi(words[2]);
     info.score = words[6] + " " + words[7];
+    info.nodes = std::stoull(words[9]);
     info.pv.assign(words.begin() + 17, words.end());
     for (const std::string& move : info.pv)
         if (!is_move_text(move)) return false;

@@ -11,6 +11,7 @@
 #include "core/position.h"
 #include "core/zobrist.h"
 #include "nnue/accumulator.h"
+#include "search/iterative_deepening.h"
 #include "search/search.h"
 #include "search/tt.h"
 

@@ -158,8 +158,7 @@ bool parse_options(Args& a, Options& o) {
             o.net = value();
             o.nets.push_back(o.net);
             values(o.nets);
-        }
-        else if (key == "--fen")
+        } else if (key == "--fen")
             o.fens.push_back(value());
         else if (key == "--fens")
             o.fens_file = value();

@@ -1,0 +1,76 @@
+#include "uci/search_thread.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "core/movegen.h"
+#include "core/position.h"
+#include "search/iterative_deepening.h"
+#include "search/search_control.h"
+#include "search/tt.h"
+#include "uci/position_command.h"
+
+namespace {
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ceil(n / 2) for any sign of n.
+int ceil_half(int n) { return n >= 0 ? (n + 1) / 2 : n / 2; }
+
+// A floating-point value rounded to an integer the way printf's "%.0f" does
+// (ties to even: 2.5 ms prints 2, 3.5 ms prints 4).
+std::string rounded(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+void print_info_line(const SearchResult& iteration) {
+    const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
+    // An iteration finished within the first microsecond has no measurable
+    // speed; 0 is printed rather than inf.
+    const double nps = elapsed_us > 0 ? double(node_count) / double(elapsed_us) * 1e6 : 0.0;
+
+    std::string line = "info depth " + std::to_string(iteration.depth) + " seldepth " +
+                       std::to_string(sel_depth) + " score" + score_text(iteration.score) + " nodes " +
+                       std::to_string(node_count) + " nps " + rounded(nps) + " hashfull " +
+                       std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0) +
+                       " pv ";
+    for (int i = 0; i < iteration.pv.length; ++i) line += move_to_text(iteration.pv.moves[i]) + ' ';
+    // Built first and written in one piece: the search thread never touches
+    // the stream's format state, which the command loop's thread owns.
+    std::cout << line << std::endl;
+}
+
+}  // namespace
+
+std::string score_text(int score) {
+    if (score < -mate_bound) return " mate " + std::to_string(-ceil_half(score + mate_score));
+    if (score > mate_bound) return " mate " + std::to_string(ceil_half(mate_score - score));
+    return " cp " + std::to_string(score);
+}
+
+void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
+                        int32_t binc, int32_t movestogo) {
+    const SearchLimits limits =
+        compute_search_limits(depth, movetime, wtime, btime, winc, binc, movestogo, position.side_to_move);
+
+    start_timer(limits.budget_ms);
+    Move best_move = iterative_deepening(limits.depth_limit, print_info_line).best_move;
+    // Ends the timer's wait when the depth limit came first.
+    stop_timer();
+
+    if (best_move == 0) {
+        // Stopped before the first iteration completed: any legal move beats
+        // none; without one (mate, stalemate) the null move is reported.
+        MoveList legal;
+        generate_legal(legal);
+        if (legal.count() > 0) best_move = legal.moves[0];
+    }
+    std::cout << "bestmove " + move_to_text(best_move) << std::endl;
+}
