@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <thread>
 
 #include "search/search_control.h"
 #include "search/tt.h"
 
 int32_t iteration_depth = 0;
 int64_t search_start_time = 0;
-std::atomic<bool> stop_request{false};
 
 namespace {
+
+// Started by start_timer and joined by stop_timer, both on the search thread.
+std::thread timer_thread;
 
 constexpr int64_t MOVE_OVERHEAD_MS = 30;
 
@@ -58,11 +61,11 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
 
     // Every iteration searches the full window: an interrupted iteration is
     // thrown away, a completed one is reported and its first move kept.
-    for (iteration_depth = 1; iteration_depth <= depth_limit && !stop_requested(); ++iteration_depth) {
+    for (iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
         sel_depth = 0;
         const int score =
             pv_search(-infinite_score, infinite_score, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
-        if (stop_requested()) break;
+        if (search_must_stop()) break;
         result.score = score;
         result.pv = root_pv;
         if (root_pv.length > 0) result.best_move = root_pv.moves[0];
@@ -79,13 +82,10 @@ SearchResult search_fixed_depth(int depth) {
     return iterative_deepening(depth);
 }
 
-bool start_timer(int32_t budget_ms) {
-    if (search_running.load()) return false;
+void start_timer(int32_t budget_ms) {
     stop_flag.store(false);
-    search_running.store(true);
     search_start_time = now_ns();
     timer_thread = std::thread(timer_thread_main, budget_ms);
-    return true;
 }
 
 void stop_timer() {
@@ -106,6 +106,5 @@ void timer_thread_main(int32_t milliseconds) {
     // The predicate catches a request made before this thread began to wait.
     timer_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return stop_request.load(); });
     stop_request.store(true);
-    search_running.store(false);
     stop_flag.store(true);
 }

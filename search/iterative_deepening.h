@@ -6,7 +6,6 @@
 // the tools) is passed in; the protocol's text is the front end's.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -18,12 +17,6 @@ extern int32_t iteration_depth;
 // When the timer of the current (or last) "go" started, steady clock in
 // nanoseconds; written by start_timer.
 extern int64_t search_start_time;
-
-// Raised by whoever wants the current search to end ("stop", "quit", the
-// search's own end, the timer itself), always while holding timer_mutex, so
-// that a request made before the timer starts to wait is not lost. Lowered
-// only by the thread that starts a search, before the search thread exists.
-extern std::atomic<bool> stop_request;
 
 struct SearchLimits {
     int32_t budget_ms;
@@ -62,12 +55,12 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
 // stops there and the last completed iteration counts.
 SearchResult search_fixed_depth(int depth);
 
-// Arms a timed search when no timer is running: clears stop_flag, raises
-// search_running, records search_start_time and starts the timer thread
-// with the budget. Returns whether it started a timer.
-bool start_timer(int32_t budget_ms);
-// Ends the timer's wait (a search that reached its depth limit) and joins
-// the timer thread, which then leaves stop_flag set and search_running clear.
+// Arms a timed search (search thread, before it searches): clears
+// stop_flag, records search_start_time and starts the timer thread with the
+// budget.
+void start_timer(int32_t budget_ms);
+// Requests a stop, which ends the timer's wait when the search reached its
+// depth limit first, and joins the timer thread, which leaves stop_flag set.
 void stop_timer();
 
 // Sets stop_request under timer_mutex and wakes the timer.

@@ -114,7 +114,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
     ++node_count;
     if (node_limit != 0 && node_count >= node_limit) [[unlikely]]
         stop_flag.store(true, std::memory_order_relaxed);
-    if (stop_requested()) return alpha;
+    if (search_must_stop()) return alpha;
     if (ply > sel_depth) sel_depth = ply;
     if (ply >= MAX_PLY) return in_check ? 0 : evaluate();
 
@@ -210,7 +210,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
                     make_null_move(null_state);
                     const int score = -pv_search(-beta, -beta + 1, depth - r, null_pv, !cut_node, entry + 1);
                     unmake_null_move();
-                    if (stop_requested()) return alpha;
+                    if (search_must_stop()) return alpha;
                     if (score >= beta) return beta;
                 }
             }
@@ -307,7 +307,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
         pop_accumulator();
         unmake_move(m);
 
-        if (stop_requested()) return alpha;
+        if (search_must_stop()) return alpha;
 
         const bool is_ep = move_flag(m) == en_passant;
         if (score > best_score) {

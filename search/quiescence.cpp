@@ -22,7 +22,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
     const int ply = entry->ply;
     ++node_count;
     if (ply > sel_depth) sel_depth = ply;
-    if (stop_requested()) return alpha;
+    if (search_must_stop()) return alpha;
     if (ply >= MAX_PLY) return evaluate();
 
     const BoardState* st = position.state;
@@ -93,7 +93,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
         pop_accumulator();
         unmake_move(m);
 
-        if (stop_requested()) return alpha;
+        if (search_must_stop()) return alpha;
 
         const int captured_type = move_flag(m) == en_passant ? pawn : type_of(victim);
         if (score > best_score) {

@@ -1,11 +1,12 @@
 #include "search/search_control.h"
 
 std::atomic<bool> stop_flag{false};
-std::atomic<bool> search_running{false};
-std::condition_variable timer_cv;
+std::atomic<bool> stop_request{false};
 std::mutex timer_mutex;
-std::thread search_thread;
-std::thread timer_thread;
+std::condition_variable timer_cv;
+std::atomic<bool> search_thread_busy{false};
+std::mutex finish_mutex;
+std::condition_variable finish_cv;
 
 uint32_t node_count = 0;
 int32_t sel_depth = 0;

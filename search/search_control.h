@@ -1,12 +1,17 @@
-// The per-ply search stack record and the search-control globals shared by
-// the command loop, the search thread and the timer thread.
+// Search control: the per-ply search stack record, and every flag that
+// coordinates the three threads of a "go" (the command loop on the main
+// thread, the search thread, the timer thread), each with who writes it and
+// who reads it. The protocol: handle_go (uci/go_command.cpp) clears
+// stop_request, raises search_thread_busy and starts the search thread;
+// that thread clears stop_flag and starts the timer (start_timer), searches,
+// requests a stop and joins the timer (stop_timer), prints "bestmove" and
+// lowers search_thread_busy as its last action.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 struct SearchStackEntry {
     uint16_t cont_index;  // moved piece type * 64 + to; 0xFFFF: null move / unused
@@ -17,17 +22,36 @@ struct SearchStackEntry {
 constexpr int SEARCH_STACK_SIZE = 140;
 constexpr int MAX_PLY = 128;
 
-// Polled by the search at every node and after every move; set by the timer
-// thread. Relaxed atomics: the hot path costs a plain byte load.
+// The running search must unwind now. Cleared by start_timer (search thread,
+// before its timer exists) and by search_fixed_depth (tools and tests, which
+// search on their own thread); set by the timer thread and, with a node
+// limit, by the search itself. Read by the search at every node and after
+// every move through search_must_stop(). Relaxed: a plain byte load.
 extern std::atomic<bool> stop_flag;
-extern std::atomic<bool> search_running;
-extern std::condition_variable timer_cv;
-extern std::mutex timer_mutex;
-extern std::thread search_thread;
-extern std::thread timer_thread;
+inline bool search_must_stop() { return stop_flag.load(std::memory_order_relaxed); }
 
-// Written and read by the search thread only.
+// Somebody wants the current "go" to end: "stop", "quit", the search
+// thread at its end, or the timer itself when it fires. Written only while
+// holding timer_mutex, so that a request made before the timer starts to
+// wait is not lost: set by request_stop and the timer thread, cleared by
+// handle_go before the search thread exists. Read by the timer's wait and
+// by search_is_running (command loop).
+extern std::atomic<bool> stop_request;
+// The timer thread waits on timer_cv holding timer_mutex; request_stop
+// notifies it.
+extern std::mutex timer_mutex;
+extern std::condition_variable timer_cv;
+
+// A search thread exists that has not finished its output. Written only
+// while holding finish_mutex: raised by handle_go before it starts the
+// thread, lowered by the search thread as its very last action (after
+// "bestmove" and the timer's join). Read by the command loop
+// (search_is_running, wait_for_finishing_search), which waits for the
+// lowering on finish_cv.
+extern std::atomic<bool> search_thread_busy;
+extern std::mutex finish_mutex;
+extern std::condition_variable finish_cv;
+
+// Written and read by the thread that searches only.
 extern uint32_t node_count;
 extern int32_t sel_depth;
-
-inline bool stop_requested() { return stop_flag.load(std::memory_order_relaxed); }

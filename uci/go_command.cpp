@@ -1,8 +1,7 @@
 #include "uci/go_command.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
@@ -10,14 +9,6 @@
 #include "uci/search_thread.h"
 
 namespace {
-
-// Raised by handle_go before the search thread starts and lowered by that
-// thread as its very last action, after "bestmove" has been written and the
-// timer joined. Written only under finish_mutex, so that waiting on it cannot
-// miss the lowering; atomic so that the loop may also test it without a lock.
-std::atomic<bool> search_thread_busy{false};
-std::mutex finish_mutex;
-std::condition_variable finish_cv;
 
 void finish_search_thread() {
     std::lock_guard lock(finish_mutex);
@@ -80,11 +71,12 @@ void handle_go(const std::string& line) {
         std::lock_guard lock(finish_mutex);
         search_thread_busy.store(true);
     }
-    search_thread = std::thread([go] {
+    // Detached: the command loop waits for search_thread_busy, not for the
+    // thread, so that "quit" during a search need not join it.
+    std::thread([go] {
         search_thread_main(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc, go.movestogo);
         finish_search_thread();
-    });
-    search_thread.detach();
+    }).detach();
 }
 
 bool search_is_running() { return search_thread_busy.load() && !stop_request.load(); }

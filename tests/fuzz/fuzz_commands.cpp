@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     command_loop(input);
 
     FUZZ_CHECK(!search_is_running(), "a search still counts as running after the loop");
-    FUZZ_CHECK(!search_running.load(), "the timer has not fired after the loop");
     FUZZ_CHECK(position.state == &game_history.back(), "the position is not the game's last");
     check_position_consistent();
     return 0;

@@ -169,7 +169,7 @@ TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
     EXPECT_GE(limited.depth, 1);
     EXPECT_LE(limited.nodes, full.nodes / 2 + 10000);
     EXPECT_GT(limited.pv.length, 0);
-    EXPECT_TRUE(stop_requested());
+    EXPECT_TRUE(search_must_stop());
 }
 
 TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
