@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/attacks.h"
 #include "core/position.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "search/iterative_deepening.h"
 #include "search/search.h"
+#include "search/startup.h"
 #include "search/tt.h"
 #include "uci/position_command.h"
 
@@ -96,12 +96,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The engine's start-up order.
-    init_zobrist();
-    init_between_and_line();
-    init_cuckoo();
-    hash_size_mib = BENCH_HASH_MIB;
-    tt_allocate();
+    initialise_core();
+    initialise_search(BENCH_HASH_MIB);
 
     uint64_t total_nodes = 0;
     double total_seconds = 0;

@@ -17,11 +17,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/attacks.h"
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 
@@ -117,8 +116,7 @@ void bench_update(const char* name, const char* fen, const char* move, bool cold
 }  // namespace
 
 int main(int argc, char** argv) {
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
     const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
 
     // Evaluations per second: each position's accumulator is computed once,

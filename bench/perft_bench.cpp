@@ -9,10 +9,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/attacks.h"
 #include "core/perft.h"
 #include "core/position.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -30,8 +29,7 @@ const BenchPosition POSITIONS[] = {
 }  // namespace
 
 int main() {
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
 
     uint64_t total_nodes = 0;
     double total_seconds = 0;

@@ -1,6 +1,6 @@
 // Attack tables: constant leaper tables, magic-indexed slider tables (filled
 // during static initialisation) and the square-pair tables `between` and
-// `line` (filled by the entry point right after the hashing keys).
+// `line` (filled by initialise_core right after the hashing keys).
 // Read-only after start-up.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Zobrist hashing keys, drawn once by the entry point from a 64-bit Mersenne
-// Twister seeded with 541, before anything reads them.
+// Zobrist hashing keys, drawn once at start-up (initialise_core) from a 64-bit
+// Mersenne Twister seeded with 541, before anything reads them.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Repetition detection: the cuckoo tables of reversible single-piece moves
 // and the upcoming-repetition (cycle) test of the main search.
 //
-// The tables are filled once by init_cuckoo() at start-up (after the hashing
-// keys and the attack tables) and are read-only afterwards.
+// The tables are filled once by init_cuckoo() at start-up (initialise_search,
+// after the hashing keys and the attack tables) and are read-only afterwards.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ extern Move cuckoo_moves[CUCKOO_SIZE];
 inline int cuckoo_hash1(uint64_t key) { return int(key & 0x1FFF); }
 inline int cuckoo_hash2(uint64_t key) { return int((key >> 16) & 0x1FFF); }
 
-// Declared in search/search.h as well (the start-up sequence calls it).
+// Needs the hashing keys and the attack tables.
 void init_cuckoo();
 
 // True when the side to move has a reversible move that returns to an earlier

@@ -50,7 +50,3 @@ void unmake_null_move();
 // The null move's zugzwang guard: some piece besides kings and pawns is on
 // the board (either colour).
 bool null_move_material();
-
-// Fills the repetition-detection (cuckoo) tables; needs the hashing keys and
-// the attack tables.
-void init_cuckoo();

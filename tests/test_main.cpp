@@ -1,13 +1,12 @@
-// Test entry point: builds the start-up tables every test relies on (the
-// magic tables are built during static initialisation).
+// Test entry point: runs the chess core's start-up, which every test
+// executable links; the search tests start the search's layer themselves
+// (tests/search/search_helpers.h).
 #include <gtest/gtest.h>
 
-#include "core/attacks.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 
 int main(int argc, char** argv) {
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,20 +1,16 @@
 #include "uci/startup.h"
 
-#include "core/attacks.h"
 #include "core/position.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
-#include "search/search.h"
+#include "search/startup.h"
 #include "search/tt.h"
 
-// The order matters: the square-pair tables need the magic tables built
-// during static initialisation, the cuckoo tables need the keys and the
-// attack tables.
+// Layer by layer, from the bottom: the search's tables need the core's. The
+// network needs nothing at start-up (its block is part of the program).
 void initialise_engine() {
-    init_zobrist();
-    init_between_and_line();
-    init_cuckoo();
-    tt_allocate();
+    initialise_core();
+    initialise_search(hash_size_mib);
 }
 
 void set_start_position() {

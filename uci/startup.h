@@ -1,5 +1,7 @@
-// The start-up sequence run by the entry point before the banner, the start
-// position set before the first command, and the release at the end.
+// The engine's start-up sequence, run by the entry point before the banner
+// (the core's and the search's initialisers, with the table at its default
+// size), the start position set before the first command, and the release
+// at the end.
 #pragma once
 
 void initialise_engine();

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/attacks.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "search/search.h"
+#include "search/startup.h"
 #include "search/tt.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "uci/command_loop.h"
@@ -60,11 +60,8 @@ std::string bounded_line(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    init_zobrist();
-    init_between_and_line();
-    init_cuckoo();
-    hash_size_mib = 1;
-    tt_allocate();
+    initialise_core();
+    initialise_search(1);
     node_limit = SEARCH_NODES;
     std::cout.rdbuf(&null_buffer);
     return 0;

@@ -9,6 +9,7 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/perft.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "tests/core/stored_move_oracle.h"
@@ -16,8 +17,7 @@
 #include "uci/diagnostics.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
     return 0;
 }
 

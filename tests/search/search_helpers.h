@@ -15,6 +15,7 @@
 #include "search/history.h"
 #include "search/iterative_deepening.h"
 #include "search/search.h"
+#include "search/startup.h"
 #include "search/tt.h"
 
 namespace search_test {
@@ -55,18 +56,13 @@ inline void play(const std::string& moves) {
     reset_accumulators();
 }
 
-// A fresh search state: 16 MiB table, zeroed histories, cuckoo tables built.
+// A fresh search state: the search's start-up (once), a 16 MiB table,
+// zeroed histories.
 inline void fresh_search_state() {
-    static bool cuckoo_ready = false;
-    if (!cuckoo_ready) {
-        init_cuckoo();
-        cuckoo_ready = true;
-    }
-    static bool table_ready = false;
-    if (!table_ready || hash_size_mib != 16) {
-        hash_size_mib = 16;
-        tt_allocate();
-        table_ready = true;
+    static bool started = false;
+    if (!started || hash_size_mib != 16) {
+        initialise_search(16);
+        started = true;
     }
     tt_clear();
     clear_search_tables();

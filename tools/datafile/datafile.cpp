@@ -16,8 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/attacks.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/replay.h"
 
@@ -272,8 +271,7 @@ int main(int argc, char** argv) {
         std::fputs(HELP, status == 1 ? stdout : stderr);
         return status == 1 ? 0 : 2;
     }
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
     std::vector<std::string> files = collect_data_files(o.paths);
     if (files.empty()) {
         std::fprintf(stderr, "no data files given\n");

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/attacks.h"
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "search/iterative_deepening.h"
 #include "search/search.h"
+#include "search/startup.h"
 #include "search/tt.h"
 
 namespace datagen {
@@ -31,11 +31,8 @@ std::vector<std::string> load_openings(const std::string& path) {
 }
 
 void initialise_selfplay(uint32_t hash_mib) {
-    init_zobrist();
-    init_between_and_line();
-    init_cuckoo();
-    hash_size_mib = hash_mib;
-    tt_allocate();
+    initialise_core();
+    initialise_search(hash_mib);
 }
 
 bool insufficient_material() {

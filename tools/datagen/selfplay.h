@@ -29,7 +29,8 @@ struct SelfPlaySettings {
 // start with '#' are skipped).
 std::vector<std::string> load_openings(const std::string& path);
 
-// Prepares the engine's tables for self-play with a table of hash_mib MiB.
+// The start-up of self-play: the core's and the search's, with a table of
+// hash_mib MiB.
 void initialise_selfplay(uint32_t hash_mib);
 
 struct GameStats {

@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/attacks.h"
-#include "core/zobrist.h"
+#include "core/startup.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/trainer.h"
 #include "tools/trainer/yardstick.h"
@@ -595,8 +594,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     if (!parse_options(args, o)) return 2;
-    init_zobrist();
-    init_between_and_line();
+    initialise_core();
     try {
         if (command == "train") return run_train(o);
         if (command == "export") return run_export(o);
