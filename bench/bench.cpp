@@ -9,8 +9,6 @@
 // unchanged. Nodes per second is the speed (compare builds in one sitting).
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/position.h"
@@ -20,6 +18,7 @@
 #include "search/search.h"
 #include "search/startup.h"
 #include "search/tt.h"
+#include "tools/arguments/arguments.h"
 #include "uci/position_command.h"
 
 namespace {
@@ -79,22 +78,16 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     int depth = DEFAULT_DEPTH;
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-            std::printf(
-                "usage: bench [depth]\n"
-                "Searches %zu fixed positions to the given depth (default %d) with a %u MiB table,\n"
-                "each from a fresh state, and prints the nodes per position, the total node count\n"
-                "(the search's behaviour signature) and the speed in nodes per second.\n",
-                std::size(POSITIONS), DEFAULT_DEPTH, BENCH_HASH_MIB);
-            return 0;
-        }
-        depth = std::atoi(argv[1]);
-        if (depth < 1 || depth > 126) {
-            std::fprintf(stderr, "bench: depth must be 1..126\n");
-            return 1;
-        }
-    }
+    char help[512];
+    std::snprintf(help, sizeof help,
+                  "usage: bench [depth]\n"
+                  "Searches %zu fixed positions to the given depth (1 to 126, default %d) with a %u MiB\n"
+                  "table, each from a fresh state, and prints the nodes per position, the total node\n"
+                  "count (the search's behaviour signature) and the speed in nodes per second.\n",
+                  std::size(POSITIONS), DEFAULT_DEPTH, BENCH_HASH_MIB);
+    arguments::Parser parser("bench", help);
+    parser.positional_integer("depth", depth, 1, 126);
+    parser.parse(argc, argv);
 
     initialise_core();
     initialise_search(BENCH_HASH_MIB);

@@ -23,6 +23,7 @@
 #include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "tools/arguments/arguments.h"
 
 namespace {
 
@@ -116,8 +117,18 @@ void bench_update(const char* name, const char* fen, const char* move, bool cold
 }  // namespace
 
 int main(int argc, char** argv) {
+    int scale = 1;
+    arguments::Parser parser(
+        "eval_bench",
+        "usage: eval_bench [iterations-scale]\n"
+        "Network speed: evaluations per second (output pass only), the cost of recording a\n"
+        "move's feature changes and the cost of one accumulator update for a quiet move, a\n"
+        "capture, castling and a king move into another bucket (refresh cache warm and\n"
+        "cold). iterations-scale (1 to 200, default 1) multiplies the number of iterations.\n");
+    // 200 keeps the largest loop count, 10,000,000 times the scale, within an int.
+    parser.positional_integer("iterations-scale", scale, 1, 200);
+    parser.parse(argc, argv);
     initialise_core();
-    const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
 
     // Evaluations per second: each position's accumulator is computed once,
     // then evaluate() runs the output pass on it again and again.

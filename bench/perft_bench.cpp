@@ -12,6 +12,7 @@
 #include "core/perft.h"
 #include "core/position.h"
 #include "core/startup.h"
+#include "tools/arguments/arguments.h"
 
 namespace {
 
@@ -28,7 +29,14 @@ const BenchPosition POSITIONS[] = {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    arguments::Parser parser(
+        "perft_bench",
+        "usage: perft_bench\n"
+        "Move-generation speed: perft of the start position at depth 6 and of Kiwipete at\n"
+        "depth 5, with nodes, time and nodes per second. The node counts are fixed\n"
+        "(119,060,324 and 193,690,690); any other count is a bug.\n");
+    parser.parse(argc, argv);
     initialise_core();
 
     uint64_t total_nodes = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/startup.h"
+#include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/replay.h"
 
@@ -85,31 +86,24 @@ struct Options {
     std::vector<std::string> paths;
 };
 
-// 0: run, 1: help asked for, 2: bad command line.
-int parse(int argc, char** argv, Options& o) {
-    if (argc < 2) return 2;
-    o.command = argv[1];
-    if (o.command == "--help" || o.command == "-h") return 1;
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--replay")
-            o.replay = true;
-        else if (a == "--all")
-            o.all = true;
-        else if (a == "--dedup")
-            o.dedup = true;
-        else if ((a == "-o" || a == "--output") && i + 1 < argc)
-            o.output = argv[++i];
-        else if (a == "--help" || a == "-h")
-            return 1;
-        else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "unknown option %s\n", a.c_str());
-            return 2;
-        } else
-            o.paths.push_back(a);
+// Reads the command line, with each command's own options, and checks the
+// files it names; ends the program (status 2) on anything it cannot take.
+void parse(int argc, char** argv, Options& o) {
+    arguments::Parser parser("datafile", HELP);
+    o.command = parser.command(argc, argv, {"stats", "dump", "games", "merge", "dedup"});
+    if (o.command == "stats") parser.flag("--replay", o.replay);
+    if (o.command == "dump") parser.flag("--all", o.all);
+    if (o.command == "merge") parser.flag("--dedup", o.dedup);
+    if (o.command != "stats") {
+        parser.text("-o", o.output);
+        parser.text("--output", o.output);
     }
+    parser.positional_texts("PATH", o.paths);
+    parser.parse(argc, argv, 2);
     if (o.command == "dedup") o.command = "merge", o.dedup = true;
-    return 0;
+    if (o.command == "merge" && o.output.empty()) arguments::fail(std::string(argv[1]) + " needs -o OUT");
+    for (const std::string& path : o.paths) arguments::require_input_path("PATH", path);
+    if (!o.output.empty()) arguments::require_output_file("-o", o.output);
 }
 
 // Calls visit(game, reader) for every game of every file; false if any file
@@ -228,16 +222,10 @@ int run_games(const Options& o, const std::vector<std::string>& files) {
 }
 
 int run_merge(const Options& o, const std::vector<std::string>& files) {
-    if (o.output.empty()) {
-        std::fprintf(stderr, "merge needs -o OUT\n");
-        return 2;
-    }
     std::error_code ec;
     for (const std::string& f : files)
-        if (std::filesystem::equivalent(f, o.output, ec)) {
-            std::fprintf(stderr, "error: the output %s is also an input\n", f.c_str());
-            return 2;
-        }
+        if (std::filesystem::equivalent(f, o.output, ec))
+            arguments::fail("-o: the output " + f + " is also an input");
     GameWriter writer;
     if (!writer.open(o.output)) {
         std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
@@ -267,20 +255,12 @@ int run_merge(const Options& o, const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (int status = parse(argc, argv, o)) {
-        std::fputs(HELP, status == 1 ? stdout : stderr);
-        return status == 1 ? 0 : 2;
-    }
-    initialise_core();
+    parse(argc, argv, o);
     std::vector<std::string> files = collect_data_files(o.paths);
-    if (files.empty()) {
-        std::fprintf(stderr, "no data files given\n");
-        return 2;
-    }
+    if (files.empty()) arguments::fail("no *.qfg files in the given paths");
+    initialise_core();
     if (o.command == "stats") return run_stats(o, files);
     if (o.command == "dump") return run_dump(o, files);
     if (o.command == "games") return run_games(o, files);
-    if (o.command == "merge") return run_merge(o, files);
-    std::fprintf(stderr, "unknown command %s\n\n%s", o.command.c_str(), HELP);
-    return 2;
+    return run_merge(o, files);
 }

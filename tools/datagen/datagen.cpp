@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datagen/selfplay.h"
 
@@ -37,17 +38,21 @@ options:
   --openings FILE    opening lines, FEN/EPD (../shared/openings/noob_3moves.epd)
   --random-plies N   random legal plies after the opening line (4)
   --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
-  --balance-nodes N  node limit of that quick search (2000)
-  --nodes N          node limit per move (5000; 0: none)
-  --depth N          depth limit per move (64)
-  --hash MIB         transposition table per worker (16)
+  --balance-nodes N  node limit of that quick search (2000; 0: none)
+  --nodes N          node limit per move (5000; 0: none, then --depth alone limits)
+  --depth N          depth limit per move, 1 to 127 (64)
+  --hash MIB         transposition table per worker, 1 to 65536 (16)
   --win-score CP     adjudicate a win when |score| >= CP ... (1000)
   --win-plies N      ... for N plies in a row (8; 0: never)
   --draw-score CP    adjudicate a draw when |score| <= CP ... (10)
   --draw-plies N     ... for N plies in a row (12; 0: never) ...
   --draw-from-ply N  ... once the game has N plies (80)
-  --max-plies N      stop a game after N plies as a draw (600)
+  --max-plies N      stop a game after N plies as a draw, 1 to 10000 (600)
 )";
+
+// Scores are stored as 16-bit centipawns: a limit beyond them is never reached.
+constexpr int MAX_SCORE_LIMIT = 32767;
+constexpr int MAX_WORKERS = 1024;
 
 struct Options {
     uint64_t games = 0, seed = 1;
@@ -59,69 +64,43 @@ struct Options {
     int worker = -1;
 };
 
-bool parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_on) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string key = argv[i];
-        if (key == "--help" || key == "-h") {
-            std::fputs(HELP, stdout);
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s needs a value (see --help)\n", key.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        try {
-            if (key == "--games")
-                o.games = std::stoull(value);
-            else if (key == "--out")
-                o.out = value;
-            else if (key == "--seed")
-                o.seed = std::stoull(value);
-            else if (key == "--workers")
-                o.workers = std::max(1, std::stoi(value));
-            else if (key == "--openings")
-                o.openings = value;
-            else if (key == "--random-plies")
-                o.play.random_plies = std::stoi(value);
-            else if (key == "--balance")
-                o.play.balance_limit = std::stoi(value);
-            else if (key == "--balance-nodes")
-                o.play.balance_nodes = uint32_t(std::stoul(value));
-            else if (key == "--nodes")
-                o.play.nodes = uint32_t(std::stoul(value));
-            else if (key == "--depth")
-                o.play.depth = std::clamp(std::stoi(value), 1, 127);
-            else if (key == "--hash")
-                o.hash = uint32_t(std::stoul(value));
-            else if (key == "--win-score")
-                o.play.win_score = std::stoi(value);
-            else if (key == "--win-plies")
-                o.play.win_plies = std::stoi(value);
-            else if (key == "--draw-score")
-                o.play.draw_score = std::stoi(value);
-            else if (key == "--draw-plies")
-                o.play.draw_plies = std::stoi(value);
-            else if (key == "--draw-from-ply")
-                o.play.draw_from_ply = std::stoi(value);
-            else if (key == "--max-plies")
-                o.play.max_plies = std::stoi(value);
-            else if (key == "--worker")
-                o.worker = std::stoi(value);
-            else {
-                std::fprintf(stderr, "unknown option %s (see --help)\n", key.c_str());
-                return false;
-            }
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "bad value for %s: %s\n", key.c_str(), value.c_str());
-            return false;
-        }
-        if (key != "--workers" && key != "--worker" && key != "--out") {
-            passed_on.push_back(key);
-            passed_on.push_back(value);
-        }
-    }
-    return true;
+// Reads the command line and checks the files it names; ends the program
+// (status 2) on anything it cannot take, workers included. `passed_on` gets
+// the options for the workers, without those the launcher sets per worker.
+void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_on) {
+    arguments::Parser parser("datagen", HELP);
+    parser.integer("--games", o.games, 1);
+    parser.text("--out", o.out);
+    parser.integer("--seed", o.seed, 0);
+    parser.integer("--workers", o.workers, 1, MAX_WORKERS);
+    parser.text("--openings", o.openings);
+    parser.integer("--random-plies", o.play.random_plies, 0, datafile::MAX_GAME_MOVES);
+    parser.integer("--balance", o.play.balance_limit, 0, MAX_SCORE_LIMIT);
+    parser.integer("--balance-nodes", o.play.balance_nodes, 0);
+    parser.integer("--nodes", o.play.nodes, 0);
+    parser.integer("--depth", o.play.depth, 1, 127);
+    parser.integer("--hash", o.hash, 1, 65536);
+    parser.integer("--win-score", o.play.win_score, 0, MAX_SCORE_LIMIT);
+    parser.integer("--win-plies", o.play.win_plies, 0, datafile::MAX_GAME_MOVES);
+    parser.integer("--draw-score", o.play.draw_score, 0, MAX_SCORE_LIMIT);
+    parser.integer("--draw-plies", o.play.draw_plies, 0, datafile::MAX_GAME_MOVES);
+    parser.integer("--draw-from-ply", o.play.draw_from_ply, 0, datafile::MAX_GAME_MOVES);
+    parser.integer("--max-plies", o.play.max_plies, 1, datafile::MAX_GAME_MOVES);
+    // Worker mode: set by the launcher only (with --workers and a part file
+    // as --out), not listed in the help.
+    parser.integer("--worker", o.worker, 0, MAX_WORKERS - 1);
+    parser.require({"--games", "--out"});
+    parser.parse(argc, argv);
+    if (o.worker >= o.workers)
+        arguments::fail("--worker: " + std::to_string(o.worker) + " is not below --workers " +
+                        std::to_string(o.workers));
+    arguments::require_input_file("--openings", o.openings);
+    arguments::require_output_file("--out", o.out);
+
+    const std::vector<std::string>& given = parser.given();
+    for (size_t i = 0; i < given.size(); i += 2)
+        if (given[i] != "--workers" && given[i] != "--worker" && given[i] != "--out")
+            passed_on.insert(passed_on.end(), {given[i], given[i + 1]});
 }
 
 // Worker k of n: its own seed and its share of the games.
@@ -161,12 +140,8 @@ private:
 
 // Plays this worker's games into `path`. In worker mode a progress line per
 // game goes to stdout for the launcher; otherwise progress goes to stderr.
-int run_worker(const Options& o, int k, int n, const std::string& path, bool report_to_launcher) {
-    const std::vector<std::string> openings = load_openings(o.openings);
-    if (openings.empty()) {
-        std::fprintf(stderr, "error: no opening lines in %s\n", o.openings.c_str());
-        return 1;
-    }
+int run_worker(const Options& o, const std::vector<std::string>& openings, int k, int n,
+               const std::string& path, bool report_to_launcher) {
     initialise_selfplay(o.hash);
     datafile::GameWriter writer;
     if (!writer.open(path)) {
@@ -317,19 +292,17 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
 int main(int argc, char** argv) {
     Options o;
     std::vector<std::string> passed_on;
-    if (!parse(argc, argv, o, passed_on)) return 2;
-    if (o.games == 0 || o.out.empty()) {
-        std::fputs(HELP, stderr);
-        return 2;
-    }
+    parse(argc, argv, o, passed_on);
+    const std::vector<std::string> openings = load_openings(o.openings);
+    if (openings.empty()) arguments::fail("--openings: no opening lines in " + o.openings);
     try {
-        if (o.worker >= 0) return run_worker(o, o.worker, o.workers, o.out, true);
+        if (o.worker >= 0) return run_worker(o, openings, o.worker, o.workers, o.out, true);
         if (o.workers == 1) {
             // One worker: play here, with the seed of worker 0 of 1, so the
             // file is the same as a launched single worker would write.
             std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n",
                          o.games, o.seed, o.play.nodes);
-            return run_worker(o, 0, 1, o.out, false);
+            return run_worker(o, openings, 0, 1, o.out, false);
         }
         return run_launcher(o, passed_on);
     } catch (const std::exception& e) {

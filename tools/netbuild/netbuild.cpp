@@ -90,6 +90,7 @@
 #include <string>
 
 #include "nnue/network.h"
+#include "tools/arguments/arguments.h"
 
 namespace {
 
@@ -218,21 +219,23 @@ struct LinearPair {
     int down;
 };
 
-void print_help() {
-    std::printf(
-        "usage: netbuild OUTPUT.bin\n"
-        "\n"
-        "Writes the bootstrap network parameter block (%zu bytes) to OUTPUT.bin.\n"
-        "\n"
-        "The block is constructed, not trained: pairs of neurons (bias 0 and\n"
-        "bias 255, rows +v and -v, output weights +w and -w) are exactly linear\n"
-        "while each side has at most 16 pieces, and carry a material and\n"
-        "piece-square evaluation tapered between middlegame and endgame by the\n"
-        "output bucket, plus a %d centipawn bonus for the side to move. The other\n"
-        "neurons are twins with identical pseudo-random rows and opposite output\n"
-        "weights, which add exactly zero to the output. The output is the same\n"
-        "byte for byte on every run. See the comment at the top of netbuild.cpp.\n",
-        sizeof(NetworkParameters), TEMPO);
+std::string help_text() {
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "usage: netbuild OUTPUT.bin\n"
+                  "\n"
+                  "Writes the bootstrap network parameter block (%zu bytes) to OUTPUT.bin.\n"
+                  "\n"
+                  "The block is constructed, not trained: pairs of neurons (bias 0 and\n"
+                  "bias 255, rows +v and -v, output weights +w and -w) are exactly linear\n"
+                  "while each side has at most 16 pieces, and carry a material and\n"
+                  "piece-square evaluation tapered between middlegame and endgame by the\n"
+                  "output bucket, plus a %d centipawn bonus for the side to move. The other\n"
+                  "neurons are twins with identical pseudo-random rows and opposite output\n"
+                  "weights, which add exactly zero to the output. The output is the same\n"
+                  "byte for byte on every run. See the comment at the top of netbuild.cpp.\n",
+                  sizeof(NetworkParameters), TEMPO);
+    return text;
 }
 
 // The network's output for a placement given as the board field of a FEN
@@ -283,11 +286,11 @@ int reference_eval(const NetworkParameters& net, const std::string& placement, b
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        print_help();
-        return argc == 2 ? 0 : 1;
-    }
-    const std::string output_path = argv[1];
+    std::string output_path;
+    arguments::Parser parser("netbuild", help_text());
+    parser.positional_text("OUTPUT.bin", output_path, true);
+    parser.parse(argc, argv);
+    arguments::require_output_file("OUTPUT.bin", output_path);
 
     auto net = std::make_unique<NetworkParameters>();
     std::memset(net.get(), 0, sizeof(NetworkParameters));

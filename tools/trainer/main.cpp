@@ -9,11 +9,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/startup.h"
+#include "tools/arguments/arguments.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/trainer.h"
 #include "tools/trainer/yardstick.h"
@@ -74,14 +77,6 @@ commands:
           the given data.
 )";
 
-struct Args {
-    std::vector<std::string> words;
-    size_t next = 0;
-
-    bool more() const { return next < words.size(); }
-    const std::string& take() { return words[next++]; }
-};
-
 struct Options {
     std::vector<std::string> data, fens, validation_data, nets;
     std::string out, resume, init, checkpoint, net, fens_file, engine;
@@ -92,90 +87,79 @@ struct Options {
     LoadSettings load;
 };
 
-bool parse_options(Args& a, Options& o) {
-    while (a.more()) {
-        const std::string key = a.take();
-        auto value = [&]() -> std::string {
-            if (!a.more()) {
-                std::fprintf(stderr, "%s needs a value\n", key.c_str());
-                std::exit(2);
-            }
-            return a.take();
-        };
-        auto values = [&](std::vector<std::string>& into) {
-            while (a.more() && a.words[a.next].rfind("--", 0) != 0) into.push_back(a.take());
-        };
-        if (key == "--data")
-            values(o.data);
-        else if (key == "--validation-data")
-            values(o.validation_data);
-        else if (key == "--out")
-            o.out = value();
-        else if (key == "--epochs")
-            o.epochs = std::stoi(value());
-        else if (key == "--batch")
-            o.batch = std::stoi(value());
-        else if (key == "--batches")
-            o.batches = std::stoi(value());
-        else if (key == "--lr")
-            o.lr = std::stod(value());
-        else if (key == "--lr-final")
-            o.lr_final = std::stod(value());
-        else if (key == "--lr-step")
-            o.lr_step = std::stoi(value());
-        else if (key == "--lr-gamma")
-            o.lr_gamma = std::stod(value());
-        else if (key == "--result-weight")
-            o.train.result_weight = std::stof(value());
-        else if (key == "--scale")
-            o.train.score_scale = std::stof(value());
-        else if (key == "--loss-power")
-            o.train.loss_power = std::stof(value());
-        else if (key == "--validation")
-            o.load.validation_fraction = std::stod(value());
-        else if (key == "--max-score")
-            o.load.max_score = std::stoi(value());
-        else if (key == "--max-positions")
-            o.load.max_positions = std::stoull(value());
-        else if (key == "--dedup")
-            o.load.dedup = true;
-        else if (key == "--factoriser-only")
-            o.train.factoriser_only = true;
-        else if (key == "--threads")
-            o.threads = std::stoi(value());
-        else if (key == "--chunk")
-            o.train.chunk_size = std::stoi(value());
-        else if (key == "--seed")
-            o.seed = std::stoull(value());
-        else if (key == "--resume")
-            o.resume = value();
-        else if (key == "--init")
-            o.init = value();
-        else if (key == "--checkpoint")
-            o.checkpoint = value();
-        else if (key == "--net") {
-            o.net = value();
-            o.nets.push_back(o.net);
-            values(o.nets);
-        } else if (key == "--fen")
-            o.fens.push_back(value());
-        else if (key == "--fens")
-            o.fens_file = value();
-        else if (key == "--engine")
-            o.engine = value();
-        else if (key == "--count")
-            o.count = std::stoi(value());
-        else {
-            std::fprintf(stderr, "unknown option %s\n", key.c_str());
-            return false;
-        }
+const std::vector<std::string> COMMANDS = {"train", "export", "loss", "eval", "bench"};
+
+// Reads the options of `command` (each command takes those its help lists)
+// and checks the files they name; ends the program with status 2 on anything
+// it cannot take, before any work.
+void parse_options(int argc, char** argv, arguments::Parser& parser, const std::string& command, Options& o) {
+    using arguments::RealRange;
+    const RealRange positive{0, std::numeric_limits<double>::max(), true, false};
+    const RealRange non_negative{0};
+    const bool train = command == "train", bench = command == "bench";
+    if (command != "export") parser.texts("--data", o.data);
+    if (train || command == "export") parser.text("--out", o.out);
+    if (train || bench || command == "loss") parser.integer("--threads", o.threads, 1, 8);
+    if (train || bench) {
+        parser.integer("--batch", o.batch, 1);
+        parser.flag("--factoriser-only", o.train.factoriser_only);
     }
+    if (train) {
+        parser.texts("--validation-data", o.validation_data);
+        parser.integer("--epochs", o.epochs, 1);
+        parser.real("--lr", o.lr, positive);
+        parser.real("--lr-final", o.lr_final, non_negative);
+        parser.integer("--lr-step", o.lr_step, 1);
+        parser.real("--lr-gamma", o.lr_gamma, positive);
+        parser.real("--result-weight", o.train.result_weight, RealRange{0, 1});
+        parser.real("--scale", o.train.score_scale, positive);
+        parser.real("--loss-power", o.train.loss_power, positive);
+        parser.real("--validation", o.load.validation_fraction, RealRange{0, 1, false, true});
+        parser.integer("--max-score", o.load.max_score, 0);
+        parser.flag("--dedup", o.load.dedup);
+        parser.integer("--max-positions", o.load.max_positions, 1);
+        parser.integer("--chunk", o.train.chunk_size, 1);
+        parser.integer("--seed", o.seed, 0);
+        parser.text("--resume", o.resume);
+        parser.text("--init", o.init);
+        parser.require({"--data", "--out"});
+    } else if (command == "export") {
+        parser.text("--checkpoint", o.checkpoint);
+        parser.require({"--checkpoint", "--out"});
+    } else if (command == "loss") {
+        parser.texts("--net", o.nets);
+        parser.require({"--net", "--data"});
+    } else if (command == "eval") {
+        parser.text("--net", o.net);
+        parser.each("--fen", o.fens);
+        parser.text("--fens", o.fens_file);
+        parser.integer("--count", o.count, 1);
+        parser.text("--engine", o.engine);
+        parser.require({"--net"});
+    } else if (bench) {
+        parser.integer("--batches", o.batches, 1);
+    }
+    parser.parse(argc, argv, 2);
+    if (o.threads != 1 && o.threads != 2 && o.threads != 4 && o.threads != 8)
+        arguments::fail("--threads: '" + std::to_string(o.threads) + "' is not 1, 2, 4 or 8");
     o.train.threads = o.threads;
-    if (o.threads != 1 && o.threads != 2 && o.threads != 4 && o.threads != 8) {
-        std::fprintf(stderr, "--threads must be 1, 2, 4 or 8\n");
-        return false;
+
+    for (const std::string& path : o.data) arguments::require_input_path("--data", path);
+    for (const std::string& path : o.validation_data)
+        arguments::require_input_path("--validation-data", path);
+    for (const std::string& path : o.nets) arguments::require_input_file("--net", path);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--resume", &o.resume}, {"--init", &o.init},      {"--checkpoint", &o.checkpoint},
+        {"--net", &o.net},       {"--fens", &o.fens_file}, {"--engine", &o.engine}};
+    for (const auto& [name, path] : files)
+        if (!path->empty()) arguments::require_input_file(name, *path);
+    if (command == "export") arguments::require_output_file("--out", o.out);
+    if (train) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.out, ec);
+        if (!std::filesystem::is_directory(o.out))
+            arguments::fail("--out: cannot make the folder " + o.out + (ec ? ": " + ec.message() : ""));
     }
-    return true;
 }
 
 double learning_rate(const Options& o, int epoch) {
@@ -224,25 +208,16 @@ bool load_block(const std::string& path, NetworkParameters& block, FloatNetwork*
 }
 
 int run_train(Options& o) {
-    if (o.data.empty() || o.out.empty()) {
-        std::fprintf(stderr, "train needs --data and --out\n");
-        return 2;
-    }
-    std::filesystem::create_directories(o.out);
     FloatNetwork net;
     OptimiserState opt;
     int first_epoch = 0;
     if (!o.resume.empty()) {
-        if (!load_checkpoint(o.resume, net, &opt, &first_epoch)) {
-            std::fprintf(stderr, "error: cannot resume from %s\n", o.resume.c_str());
-            return 1;
-        }
+        if (!load_checkpoint(o.resume, net, &opt, &first_epoch))
+            arguments::fail("--resume: " + o.resume + " is not a checkpoint");
         std::printf("resumed from %s after epoch %d\n", o.resume.c_str(), first_epoch);
     } else if (!o.init.empty()) {
-        if (!load_checkpoint(o.init, net, nullptr, nullptr)) {
-            std::fprintf(stderr, "error: cannot read %s\n", o.init.c_str());
-            return 1;
-        }
+        if (!load_checkpoint(o.init, net, nullptr, nullptr))
+            arguments::fail("--init: " + o.init + " is not a checkpoint");
         std::printf("weights from %s\n", o.init.c_str());
     } else {
         net.initialise(o.seed);
@@ -352,15 +327,9 @@ int run_train(Options& o) {
 }
 
 int run_export(Options& o) {
-    if (o.checkpoint.empty() || o.out.empty()) {
-        std::fprintf(stderr, "export needs --checkpoint and --out\n");
-        return 2;
-    }
     FloatNetwork net;
-    if (!load_checkpoint(o.checkpoint, net, nullptr, nullptr)) {
-        std::fprintf(stderr, "error: cannot read %s\n", o.checkpoint.c_str());
-        return 1;
-    }
+    if (!load_checkpoint(o.checkpoint, net, nullptr, nullptr))
+        arguments::fail("--checkpoint: " + o.checkpoint + " is not a checkpoint");
     return export_to(net, o.out, true) ? 0 : 1;
 }
 
@@ -391,10 +360,11 @@ std::vector<int> engine_evaluations(const std::string& engine, const std::vector
 }
 
 int run_loss(Options& o) {
-    if (o.nets.empty() || o.data.empty()) {
-        std::fprintf(stderr, "loss needs --net and --data\n");
-        return 2;
-    }
+    // Every network is read once before the (long) load of the data.
+    auto block = make_parameter_block();
+    for (const std::string& path : o.nets)
+        if (!load_block(path, *block, nullptr, nullptr))
+            arguments::fail("--net: " + path + " is neither a checkpoint nor a parameter block");
     LoadSettings load = o.load;
     load.validation_fraction = 0;
     Dataset data;
@@ -402,10 +372,9 @@ int run_loss(Options& o) {
         std::fprintf(stderr, "error: no positions in --data\n");
         return 1;
     }
-    auto block = make_parameter_block();
     for (const std::string& path : o.nets) {
         if (!load_block(path, *block, nullptr, nullptr)) {
-            std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", path.c_str());
+            std::fprintf(stderr, "error: %s can no longer be read\n", path.c_str());
             return 1;
         }
         std::printf("%s: yardstick loss %.6f over %zu positions\n", path.c_str(),
@@ -415,17 +384,11 @@ int run_loss(Options& o) {
 }
 
 int run_eval(Options& o) {
-    if (o.net.empty()) {
-        std::fprintf(stderr, "eval needs --net\n");
-        return 2;
-    }
     FloatNetwork net;
     auto block = make_parameter_block();
     bool is_checkpoint = false;
-    if (!load_block(o.net, *block, &net, &is_checkpoint)) {
-        std::fprintf(stderr, "error: %s is neither a checkpoint nor a parameter block\n", o.net.c_str());
-        return 1;
-    }
+    if (!load_block(o.net, *block, &net, &is_checkpoint))
+        arguments::fail("--net: " + o.net + " is neither a checkpoint nor a parameter block");
 
     std::vector<std::string> fens = o.fens;
     if (!o.fens_file.empty()) {
@@ -580,31 +543,19 @@ int run_bench(Options& o) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep results and progress lines in order
-    Args args;
-    for (int i = 1; i < argc; ++i) args.words.push_back(argv[i]);
-    if (!args.more() || args.words[0] == "--help" || args.words[0] == "-h" || args.words[0] == "help") {
-        std::fputs(HELP, args.more() ? stdout : stderr);
-        return args.more() ? 0 : 2;
-    }
-    const std::string command = args.take();
+    arguments::Parser parser("trainer", HELP);
+    const std::string command = parser.command(argc, argv, COMMANDS);
     Options o;
-    for (const std::string& w : args.words)
-        if (w == "--help" || w == "-h") {
-            std::fputs(HELP, stdout);
-            return 0;
-        }
-    if (!parse_options(args, o)) return 2;
+    parse_options(argc, argv, parser, command, o);
     initialise_core();
     try {
         if (command == "train") return run_train(o);
         if (command == "export") return run_export(o);
         if (command == "loss") return run_loss(o);
         if (command == "eval") return run_eval(o);
-        if (command == "bench") return run_bench(o);
+        return run_bench(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "unknown command %s\n\n%s", command.c_str(), HELP);
-    return 2;
 }
