@@ -58,7 +58,7 @@ cmake --build "$build_dir" -j2 >"$build_dir/build.log" 2>&1 ||
     { tail -n 60 "$build_dir/build.log"; exit 1; }
 
 status=0
-for target in fen commands; do
+for target in fen commands games; do
     corpus=$build_dir/corpus/$target
     artifacts=$build_dir/artifacts
     mkdir -p "$corpus" "$artifacts"
