@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/notation.h"
 #include "core/position.h"
 #include "core/startup.h"
 #include "nnue/accumulator.h"
@@ -19,7 +20,6 @@
 #include "search/startup.h"
 #include "search/tt.h"
 #include "tools/arguments/arguments.h"
-#include "uci/position_command.h"
 
 namespace {
 

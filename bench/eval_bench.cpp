@@ -19,6 +19,7 @@
 
 #include "core/make_move.h"
 #include "core/movegen.h"
+#include "core/notation.h"
 #include "core/position.h"
 #include "core/startup.h"
 #include "nnue/accumulator.h"
@@ -44,16 +45,10 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string move_text(Move m) {
-    std::string text = square_text(move_from(m)) + square_text(move_to(m));
-    if (is_promotion(m)) text += "nbrq"[promotion_type(m) - 1];
-    return text;
-}
-
 Move find_move(const std::string& text) {
     MoveList list;
     for (Move m : generate_legal(list))
-        if (move_text(m) == text) return m;
+        if (move_to_text(m) == text) return m;
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // initialisation) and the square-pair tables `between` and `line`.
 #include "core/attacks.h"
 
+#include <cstddef>
+
 namespace {
 
 // One step from square s by (file delta, row delta), or the empty set when

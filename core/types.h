@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <string>
 
 using Bitboard = uint64_t;
 using Square = int;  // 0..63, a8 = 0, h8 = 7, a1 = 56, h1 = 63
@@ -77,9 +76,6 @@ constexpr Bitboard BLACK_QUEEN_SIDE_PATH = 0x000000000000000EULL;
 constexpr int row_of(Square s) { return s >> 3; }  // row 0 is rank 8
 constexpr int file_of(Square s) { return s & 7; }
 constexpr Square make_square(int file, int rank) { return file + 8 * (8 - rank); }
-inline std::string square_text(Square s) {
-    return std::string{char('a' + file_of(s)), char('8' - row_of(s))};
-}
 
 // Bitboard operations.
 constexpr Bitboard square_bb(Square s) { return Bitboard{1} << s; }

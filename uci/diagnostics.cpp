@@ -7,54 +7,10 @@
 
 #include "core/make_move.h"
 #include "core/movegen.h"
+#include "core/notation.h"
 #include "core/perft.h"
 #include "core/position.h"
 #include "nnue/evaluate.h"
-#include "uci/position_command.h"
-
-namespace {
-
-// The position keeps no move number of its own, only the plies made since it
-// was set. The side that moved first is recovered from their parity, so the
-// number starts at 1 and goes up after each black move, as in a game record.
-int move_number() {
-    const int plies = position.state->plies_from_null;
-    const bool black_started = (position.side_to_move == black) != (plies % 2 == 1);
-    return 1 + (plies + (black_started ? 1 : 0)) / 2;
-}
-
-}  // namespace
-
-std::string position_to_fen() {
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const Piece piece = position.board[row * 8 + file];
-            if (piece == no_piece) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += PIECE_LETTERS[piece];
-        }
-        if (empty) fen += char('0' + empty);
-        if (row < 7) fen += '/';
-    }
-
-    const BoardState& state = *position.state;
-    fen += position.side_to_move == white ? " w " : " b ";
-    if (state.castling_rights == 0) fen += '-';
-    if (state.castling_rights & white_king_side) fen += 'K';
-    if (state.castling_rights & white_queen_side) fen += 'Q';
-    if (state.castling_rights & black_king_side) fen += 'k';
-    if (state.castling_rights & black_queen_side) fen += 'q';
-    fen += ' ';
-    fen += state.ep_square == no_square ? std::string("-") : square_text(state.ep_square);
-    fen += ' ' + std::to_string(state.halfmove_clock) + ' ' + std::to_string(move_number());
-    return fen;
-}
 
 void print_board() {
     std::string text = "   a b c d e f g h\n";

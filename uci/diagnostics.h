@@ -2,10 +2,7 @@
 // command loop's thread between searches and leave the position as it was.
 #pragma once
 
-#include <string>
-
 void print_board();
-std::string position_to_fen();
 void print_eval();
 // Writes nothing for a depth below 1 or above MAX_PERFT_DEPTH.
 void perft_divide(int depth);

@@ -5,11 +5,11 @@
 #include <iostream>
 
 #include "core/movegen.h"
+#include "core/notation.h"
 #include "core/position.h"
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
 #include "search/tt.h"
-#include "uci/position_command.h"
 
 namespace {
 

@@ -1,86 +1,11 @@
-// Small helpers shared by the chess-core tests: move text, playing moves by
-// text, a FEN writer and attack sets computed by walking rays (independent
-// of the magic tables).
+// Helpers of the chess-core tests: attack sets computed by walking rays
+// (independent of the magic tables) and squares by name. The helpers for
+// moves and positions by text are in tests/test_helpers.h.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "core/make_move.h"
-#include "core/movegen.h"
 #include "core/position.h"
 
 namespace core_test {
-
-inline std::string move_text(Move m) {
-    std::string text = square_text(move_from(m)) + square_text(move_to(m));
-    if (is_promotion(m)) text += "nbrq"[promotion_type(m) - 1];
-    return text;
-}
-
-inline std::vector<std::string> legal_move_texts() {
-    MoveList list;
-    generate_legal(list);
-    std::vector<std::string> texts;
-    for (Move m : list) texts.push_back(move_text(m));
-    return texts;
-}
-
-// The legal move with this text, or 0.
-inline Move find_move(const std::string& text) {
-    MoveList list;
-    for (Move m : generate_legal(list))
-        if (move_text(m) == text) return m;
-    return 0;
-}
-
-// Plays space-separated moves with record_move; false at the first move
-// that is not legal.
-inline bool play(const std::string& moves) {
-    size_t i = 0;
-    while (i < moves.size()) {
-        size_t end = moves.find(' ', i);
-        if (end == std::string::npos) end = moves.size();
-        Move m = find_move(moves.substr(i, end - i));
-        if (!m) return false;
-        record_move(m);
-        i = end + 1;
-    }
-    return true;
-}
-
-inline std::string fen_of_position() {
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            Piece p = position.board[row * 8 + file];
-            if (p == no_piece) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += PIECE_LETTERS[p];
-        }
-        if (empty) fen += char('0' + empty);
-        if (row < 7) fen += '/';
-    }
-    const BoardState* st = position.state;
-    fen += position.side_to_move == white ? " w " : " b ";
-    std::string rights;
-    if (st->castling_rights & white_king_side) rights += 'K';
-    if (st->castling_rights & white_queen_side) rights += 'Q';
-    if (st->castling_rights & black_king_side) rights += 'k';
-    if (st->castling_rights & black_queen_side) rights += 'q';
-    fen += rights.empty() ? "-" : rights;
-    fen += ' ';
-    fen += st->ep_square == no_square ? "-" : square_text(st->ep_square);
-    fen += ' ' + std::to_string(st->halfmove_clock) + " 1";
-    return fen;
-}
 
 // Attack set of a slider on `s` by walking its rays over `occupied`.
 inline Bitboard walked_attacks(Square s, Bitboard occupied, bool rook_like) {

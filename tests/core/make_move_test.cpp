@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "core/attacks.h"
+#include "core/notation.h"
 #include "core/zobrist.h"
 #include "tests/core/core_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
-using core_test::fen_of_position;
-using core_test::find_move;
-using core_test::play;
 using core_test::square_named;
 using core_test::walked_attackers;
 using core_test::walked_attacks;
+using test_helpers::find_move;
+using test_helpers::play;
 
 constexpr uint64_t START_KEY = 0x68B87F3759AFA0CDULL;
 
@@ -260,25 +261,25 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
             for (int ply = 0; ply < 100; ++ply) {
                 MoveList list;
                 generate_legal(list);
-                ASSERT_EQ(count_legal(), list.count()) << fen_of_position();
+                ASSERT_EQ(count_legal(), list.count()) << position_to_fen();
                 if (list.count() == 0) break;
                 const Move m = list.moves[rng() % list.count()];
-                before.push_back({position, fen_of_position(), *position.state});
+                before.push_back({position, position_to_fen(), *position.state});
                 make_move(m, states[ply]);
                 moves.push_back(m);
-                const std::string context = std::string(fen) + " after " + core_test::move_text(m);
+                const std::string context = std::string(fen) + " after " + move_to_text(m);
                 const Color us = position.side_to_move;
                 EXPECT_EQ(position.state->checkers, walked_attackers(king_square(us), us ^ 1)) << context;
                 EXPECT_EQ(position.state->pinned, pinned_by_brute_force(us)) << context;
                 EXPECT_EQ(position.state->repetitions, repetitions_by_brute_force()) << context;
                 EXPECT_EQ(walked_attackers(king_square(us ^ 1), us), 0u) << context;
-                after.push_back({position, fen_of_position(), *position.state});
+                after.push_back({position, position_to_fen(), *position.state});
                 ++plies_checked;
             }
             for (size_t i = moves.size(); i-- > 0;) {
                 unmake_move(moves[i]);
                 expect_same_position(before[i].position,
-                                     std::string(fen) + " unmake " + core_test::move_text(moves[i]));
+                                     std::string(fen) + " unmake " + move_to_text(moves[i]));
             }
             for (const Snapshot& snap : after) check_against_scratch(snap, fen);
         }

@@ -7,14 +7,15 @@
 #include <sstream>
 
 #include "core/attacks.h"
+#include "core/notation.h"
 #include "tests/core/core_helpers.h"
 #include "tests/core/stored_move_oracle.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
-using core_test::legal_move_texts;
-using core_test::move_text;
 using core_test::square_named;
+using test_helpers::legal_move_texts;
 
 std::vector<std::string> split(const std::string& text) {
     std::istringstream in(text);
@@ -31,7 +32,7 @@ std::vector<std::string> pseudo_legal_texts() {
     else
         in_check ? generate_evasions<black>(list) : generate_pseudo_legal<black>(list);
     std::vector<std::string> texts;
-    for (Move m : list) texts.push_back(move_text(m));
+    for (Move m : list) texts.push_back(move_to_text(m));
     return texts;
 }
 
@@ -130,7 +131,7 @@ TEST(MoveGen, EvasionsOnlyResolveTheCheck) {
     generate_evasions<white>(list);
     for (Move m : list) {
         if (move_from(m) != SQ_E1) {
-            EXPECT_EQ(move_to(m), square_named("d3")) << move_text(m);
+            EXPECT_EQ(move_to(m), square_named("d3")) << move_to_text(m);
         }
     }
     // Double check: nothing but the king.
@@ -138,7 +139,7 @@ TEST(MoveGen, EvasionsOnlyResolveTheCheck) {
     list.clear();
     generate_evasions<white>(list);
     EXPECT_GT(list.count(), 0);
-    for (Move m : list) EXPECT_EQ(move_from(m), SQ_E1) << move_text(m);
+    for (Move m : list) EXPECT_EQ(move_from(m), SQ_E1) << move_to_text(m);
 }
 
 TEST(MoveGen, MostMovesInOnePosition) {
@@ -250,7 +251,7 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                 const StoredMoveOracle oracle;
                 for (Move m : oracle.generated())
                     ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                        << core_test::fen_of_position() << " " << move_text(m);
+                        << position_to_fen() << " " << move_to_text(m);
 
                 const Bitboard own = position.occupancy[us];
                 for (int i = 0; i < 400; ++i) {
@@ -263,7 +264,7 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                     const Move m = build_move(from, rng() % 64, rng() % 16);
                     if (move_from(m) == move_to(m)) continue;
                     ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                        << core_test::fen_of_position() << " " << move_text(m) << " flag " << move_flag(m);
+                        << position_to_fen() << " " << move_to_text(m) << " flag " << move_flag(m);
                 }
                 // Every 16-bit value, every tenth ply of the first game.
                 if (game == 0 && ply % 10 == 0)
@@ -271,8 +272,7 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                         const Move m = Move(value);
                         if (move_from(m) == move_to(m)) continue;
                         ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                            << core_test::fen_of_position() << " " << move_text(m) << " flag "
-                            << move_flag(m);
+                            << position_to_fen() << " " << move_to_text(m) << " flag " << move_flag(m);
                     }
 
                 MoveList legal;

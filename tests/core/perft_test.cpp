@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/core_helpers.h"
+#include "core/notation.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ TEST(Perft, PositionsWithoutMoves) {
 
 TEST(Perft, LeavesThePositionAsItWas) {
     ASSERT_EQ(set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), 0);
-    ASSERT_TRUE(core_test::play("e1g1"));
-    const std::string fen = core_test::fen_of_position();
+    ASSERT_TRUE(test_helpers::play("e1g1"));
+    const std::string fen = position_to_fen();
     const BoardState* state = position.state;
     const uint64_t key = state->key;
     perft(3);
-    EXPECT_EQ(core_test::fen_of_position(), fen);
+    EXPECT_EQ(position_to_fen(), fen);
     EXPECT_EQ(position.state, state);
     EXPECT_EQ(position.state->key, key);
     EXPECT_EQ(position.side_to_move, black);

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "core/attacks.h"
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/notation.h"
 #include "core/zobrist.h"
 #include "tests/core/core_helpers.h"
 
 namespace {
 
-using core_test::fen_of_position;
 using core_test::square_named;
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -265,24 +267,6 @@ TEST(Fen, PinnedPieces) {
     EXPECT_EQ(position.state->pinned, 0u);
 }
 
-TEST(Fen, WriterRoundTrip) {
-    const char* fens[] = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 1",
-    };
-    for (const char* fen : fens) {
-        ASSERT_EQ(set_from_fen(fen), 0);
-        EXPECT_EQ(fen_of_position(), fen);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-using core_test::fen_of_position;
-
 // Random texts: random placements (one king each plus random pieces, often
 // with castling and en-passant fields that do not fit) and random edits of
 // valid FENs. Whatever is accepted must be a position every later
@@ -315,7 +299,7 @@ void exercise_accepted_position(const std::string& fen, std::mt19937& rng) {
         unmake_move(played.back());
         played.pop_back();
     }
-    EXPECT_EQ(fen_of_position(), fen) << "after unmaking";
+    EXPECT_EQ(position_to_fen(), fen) << "after unmaking";
 }
 
 TEST(Fen, RandomTextsNeverBreakTheEngine) {
@@ -373,7 +357,7 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
         }
         if (set_from_fen(fen) != 0) continue;
         ++accepted;
-        exercise_accepted_position(fen_of_position(), rng);
+        exercise_accepted_position(position_to_fen(), rng);
     }
     EXPECT_GT(accepted, 300);
 }

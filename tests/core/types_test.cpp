@@ -42,16 +42,6 @@ TEST(MoveEncoding, PromotionPieces) {
     for (auto [flag, type] : rows) EXPECT_EQ(promotion_type(build_move(8, 0, flag)), type);
 }
 
-TEST(Squares, NumberingAndText) {
-    const std::pair<Square, const char*> rows[] = {
-        {0, "a8"}, {7, "h8"}, {8, "a7"}, {48, "a2"}, {56, "a1"}, {60, "e1"}, {63, "h1"}, {27, "d5"},
-    };
-    for (auto [s, text] : rows) {
-        EXPECT_EQ(square_text(s), text);
-        EXPECT_EQ(make_square(text[0] - 'a', text[1] - '0'), s);
-    }
-}
-
 TEST(Bitboards, IterationRunsFromTheLowestSquare) {
     Bitboard b = square_bb(63) | square_bb(5) | square_bb(17);
     EXPECT_EQ(popcount(b), 3);

@@ -8,13 +8,13 @@
 
 #include "core/make_move.h"
 #include "core/movegen.h"
+#include "core/notation.h"
 #include "core/perft.h"
 #include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "tests/core/stored_move_oracle.h"
 #include "tests/fuzz/fuzz_checks.h"
-#include "uci/diagnostics.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initialise_core();

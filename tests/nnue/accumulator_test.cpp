@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "nnue_test_support.h"
+#include "tests/nnue/nnue_test_support.h"
+#include "tests/test_helpers.h"
 
 using namespace nnue_test;
+using test_helpers::find_move;
+using test_helpers::set_position;
 
 namespace {
 

@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "nnue_test_support.h"
+#include "tests/nnue/nnue_test_support.h"
+#include "tests/test_helpers.h"
 
 using namespace nnue_test;
+using test_helpers::set_position;
 
 namespace {
 

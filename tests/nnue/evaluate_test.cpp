@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "nnue_test_support.h"
+#include "tests/nnue/nnue_test_support.h"
+#include "tests/test_helpers.h"
 
 using namespace nnue_test;
+using test_helpers::set_position;
 
 namespace {
 
@@ -180,7 +182,7 @@ TEST(Evaluate, ColourMirrorSymmetry) {
             generate_legal(list);
             if (list.count() == 0) break;
             make_move(list.moves[random() % list.count()], frames[ply]);
-            fens.push_back(fen_of_position());
+            fens.push_back(position_to_fen());
         }
     }
     ASSERT_GT(fens.size(), 100u);
@@ -188,7 +190,7 @@ TEST(Evaluate, ColourMirrorSymmetry) {
         set_position(fen);
         const int32_t eval = evaluate();
         Accumulator original = accumulator_stack[0];
-        const std::string mirrored = fen_of_position(true);
+        const std::string mirrored = mirrored_fen();
         set_position(mirrored);
         EXPECT_EQ(evaluate(), eval) << fen << " / " << mirrored;
         EXPECT_EQ(std::memcmp(original.values[white], accumulator_stack[0].values[black],

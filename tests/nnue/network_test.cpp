@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "nnue_test_support.h"
+#include "tests/nnue/nnue_test_support.h"
 
 using namespace nnue_test;
 

@@ -1,7 +1,8 @@
 // Helpers for the network tests: a from-scratch scalar accumulator written
 // straight from the feature definition (independent of the engine's feature
-// and row helpers), a plain scalar output layer, a FEN writer and its colour
-// mirror, and move lookup by text.
+// and row helpers), a plain scalar output layer and the FEN of the colour
+// mirror. The helpers for moves and positions by text are in
+// tests/test_helpers.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,7 @@
 #include <array>
 #include <string>
 
-#include "core/make_move.h"
-#include "core/movegen.h"
+#include "core/notation.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
@@ -92,61 +92,19 @@ inline int32_t scalar_output(const int16_t* us, const int16_t* them, int bucket)
     return r / 16320;
 }
 
-inline std::string move_text(Move m) {
-    std::string text = square_text(move_from(m)) + square_text(move_to(m));
-    if (is_promotion(m)) text += "nbrq"[promotion_type(m) - 1];
-    return text;
-}
-
-// The legal move with this text in the current position, or 0.
-inline Move find_move(const std::string& text) {
-    MoveList list;
-    for (Move m : generate_legal(list))
-        if (move_text(m) == text) return m;
-    return 0;
-}
-
-// Sets a position and roots the accumulator stack on it.
-inline void set_position(const std::string& fen) {
-    ASSERT_EQ(set_from_fen(fen), 0) << fen;
-    reset_accumulators();
-}
-
-// FEN of the current position, optionally colour-mirrored (ranks reversed,
-// colours, side to move, castling rights and en-passant square exchanged).
-inline std::string fen_of_position(bool mirrored = false) {
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const Square s = (mirrored ? 7 - row : row) * 8 + file;
-            Piece p = position.board[s];
-            if (p == no_piece) {
-                ++empty;
-                continue;
-            }
-            if (mirrored) p = Piece(p < 6 ? p + 6 : p - 6);
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += PIECE_LETTERS[p];
-        }
-        if (empty) fen += char('0' + empty);
-        if (row < 7) fen += '/';
+// FEN of the current position with the colours exchanged: ranks reversed,
+// white and black pieces swapped, and the side to move, the castling rights
+// and the en-passant square mirrored with them.
+inline std::string mirrored_fen() {
+    Piece squares[64];
+    for (Square s = 0; s < 64; ++s) {
+        const Piece p = position.board[s ^ 56];
+        squares[s] = p == no_piece ? p : Piece(p < 6 ? p + 6 : p - 6);
     }
-    const BoardState* st = position.state;
-    fen += (position.side_to_move == white) != mirrored ? " w " : " b ";
-    const uint8_t rights = mirrored ? uint8_t((st->castling_rights >> 2) | ((st->castling_rights & 3) << 2))
-                                    : st->castling_rights;
-    std::string text;
-    if (rights & white_king_side) text += 'K';
-    if (rights & white_queen_side) text += 'Q';
-    if (rights & black_king_side) text += 'k';
-    if (rights & black_queen_side) text += 'q';
-    fen += text.empty() ? "-" : text;
-    fen += ' ';
-    fen += st->ep_square == no_square ? "-" : square_text(mirrored ? st->ep_square ^ 56 : st->ep_square);
-    fen += ' ' + std::to_string(st->halfmove_clock) + " 1";
-    return fen;
+    const BoardState& st = *position.state;
+    const uint8_t rights = uint8_t((st.castling_rights >> 2) | ((st.castling_rights & 3) << 2));
+    const int ep_square = st.ep_square == no_square ? no_square : st.ep_square ^ 56;
+    return board_to_fen(squares, position.side_to_move ^ 1, rights, ep_square, st.halfmove_clock, 1);
 }
 
 }  // namespace nnue_test

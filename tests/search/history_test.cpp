@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
-using search_test::find_move;
+using test_helpers::find_move;
 
 struct HistoryTest : testing::Test {
     void SetUp() override {
         search_test::fresh_search_state();
-        search_test::set_position("startpos");
+        test_helpers::set_position("startpos");
         for (int i = 0; i < SEARCH_STACK_SIZE; ++i) stack[i] = {0xFFFF, int16_t(no_eval), 0};
     }
     SearchStackEntry stack[SEARCH_STACK_SIZE];
@@ -68,7 +69,7 @@ TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
 
 TEST_F(HistoryTest, RewardComesBeforeThePenaltyOnASharedEntry) {
     // Two knights reaching d2 share the piece-to entry [knight][d2].
-    search_test::set_position("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
+    test_helpers::set_position("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
     const Move best = find_move("b1d2"), tried_move = find_move("f1d2");
     ASSERT_NE(best, 0);
     ASSERT_NE(tried_move, 0);
@@ -101,7 +102,7 @@ TEST_F(HistoryTest, CorrectionKeysOfTheStartPosition) {
     EXPECT_EQ(minor_correction_key(), 0x0066);
     EXPECT_EQ(major_correction_key(), 0x0089);
     // A move far from a8..f7 changes no key.
-    search_test::play("e2e4");
+    test_helpers::set_position("startpos", "e2e4");
     EXPECT_EQ(pawn_correction_key(), 0x3F00);
     EXPECT_EQ(minor_correction_key(), 0x0066);
 }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
-using search_test::find_move;
-using search_test::move_text;
+using test_helpers::find_move;
 
 struct Picked {
     std::string move;
@@ -30,7 +30,7 @@ struct MovePickerTest : testing::Test {
     std::vector<Picked> drain(MovePicker& picker) {
         std::vector<Picked> out;
         while (uint32_t picked = picker.next_move())
-            out.push_back({move_text(picker_move(picked)), picker_score(picked), picker.stage});
+            out.push_back({move_to_text(picker_move(picked)), picker_score(picked), picker.stage});
         EXPECT_EQ(picker.stage, STAGE_DONE);
         EXPECT_EQ(picker.next_move(), 0u);  // stays exhausted
         return out;
@@ -47,7 +47,7 @@ struct MovePickerTest : testing::Test {
 };
 
 TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     MovePicker picker;
     picker.init(0, entry, false, 0);
     const auto picked = drain(picker);
@@ -62,7 +62,7 @@ TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
 }
 
 TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     MovePicker picker;
     picker.init(find_move("g1f3"), entry, false, 0);
     EXPECT_EQ(picker.stage, STAGE_TT_MOVE);
@@ -75,7 +75,7 @@ TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
 }
 
 TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
-    search_test::set_position("4k3/P7/8/8/8/8/4P3/R3K2R w KQ - 0 1");
+    test_helpers::set_position("4k3/P7/8/8/8/8/4P3/R3K2R w KQ - 0 1");
     MovePicker picker;
     picker.init(0, entry, false, 0);
     const auto moves = texts(drain(picker));
@@ -91,7 +91,7 @@ TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
 }
 
 TEST_F(MovePickerTest, HistoriesOrderTheQuietMoves) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     butterfly_history[white][62][45] = 1000;  // g1f3: (1000 + 0) / 2 = 500
     piece_to_history[white][pawn][36] = 301;  // e2e4: 150
     butterfly_history[white][52][44] = -4000;  // e2e3: -2000
@@ -115,7 +115,7 @@ TEST_F(MovePickerTest, HistoriesOrderTheQuietMoves) {
 TEST_F(MovePickerTest, CapturesByVictimThenLosingCapturesAfterTheQuiets) {
     // Queen can take a defended pawn on d5 (loses) or a free rook on a5 or
     // a free knight on g5; the pawn can take a bishop.
-    search_test::set_position("4k3/8/2p5/r2p2n1/8/5b2/3Q2P1/4K3 w - - 0 1");
+    test_helpers::set_position("4k3/8/2p5/r2p2n1/8/5b2/3Q2P1/4K3 w - - 0 1");
     MovePicker picker;
     picker.init(0, entry, false, 0);
     const auto picked = drain(picker);
@@ -134,7 +134,7 @@ TEST_F(MovePickerTest, CapturesByVictimThenLosingCapturesAfterTheQuiets) {
 }
 
 TEST_F(MovePickerTest, CaptureHistoryAndPromotionValueEnterTheScore) {
-    search_test::set_position("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    test_helpers::set_position("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     capture_history[white][pawn][rook][1] = -50;
     MovePicker picker;
     picker.init(0, entry, true, 0);
@@ -147,21 +147,21 @@ TEST_F(MovePickerTest, CaptureHistoryAndPromotionValueEnterTheScore) {
 }
 
 TEST_F(MovePickerTest, SkipQuietsGoesStraightToTheHeldBackCaptures) {
-    search_test::set_position("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
+    test_helpers::set_position("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
     MovePicker picker;
     picker.init(0, entry, false, 0);
     uint32_t first = picker.next_move();
     EXPECT_EQ(picker.stage, STAGE_QUIETS);
-    EXPECT_NE(move_text(picker_move(first)), "d2d5");
+    EXPECT_NE(move_to_text(picker_move(first)), "d2d5");
     picker.skip_quiets();
     const uint32_t next = picker.next_move();
-    EXPECT_EQ(move_text(picker_move(next)), "d2d5");
+    EXPECT_EQ(move_to_text(picker_move(next)), "d2d5");
     EXPECT_EQ(picker_score(next), -1);
     EXPECT_EQ(picker.stage, STAGE_BAD_CAPTURES);
     EXPECT_EQ(picker.next_move(), 0u);
 
     // Without a held-back capture, skip_quiets ends the picker.
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     picker.init(0, entry, false, 0);
     picker.next_move();
     picker.skip_quiets();
@@ -170,7 +170,7 @@ TEST_F(MovePickerTest, SkipQuietsGoesStraightToTheHeldBackCaptures) {
 }
 
 TEST_F(MovePickerTest, CapturesOnlyNeverReturnsALosingCapture) {
-    search_test::set_position("4k3/8/2p5/3p2n1/8/8/3Q4/4K3 w - - 0 1");
+    test_helpers::set_position("4k3/8/2p5/3p2n1/8/8/3Q4/4K3 w - - 0 1");
     MovePicker picker;
     picker.init(0, entry, true, 0);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{"d2g5"});
@@ -181,7 +181,7 @@ TEST_F(MovePickerTest, CapturesOnlyNeverReturnsALosingCapture) {
 }
 
 TEST_F(MovePickerTest, DoubleCheckGivesKingMovesOnlyCapturesFirst) {
-    search_test::set_position("4r2k/8/8/8/1b6/6Q1/5n2/4K3 w - - 0 1");
+    test_helpers::set_position("4r2k/8/8/8/1b6/6Q1/5n2/4K3 w - - 0 1");
     ASSERT_EQ(popcount(position.state->checkers), 2);
     MovePicker picker;
     picker.init(0, entry, false, 0);
@@ -192,17 +192,17 @@ TEST_F(MovePickerTest, DoubleCheckGivesKingMovesOnlyCapturesFirst) {
 TEST_F(MovePickerTest, SingleCheckEvasionsBlockOrStepAside) {
     // The rook on e8 checks the king on e1: knight, bishop and queen can only
     // block on the e-file, and the king never steps onto e2 (still on the line).
-    search_test::set_position("k3r3/8/8/8/8/5N2/B7/Q3K3 w - - 0 1");
+    test_helpers::set_position("k3r3/8/8/8/8/5N2/B7/Q3K3 w - - 0 1");
     MovePicker picker;
     picker.init(0, entry, false, 0);
     const std::vector<std::string> expected = {"f3e5", "a2e6", "a1e5", "e1d2", "e1f2", "e1d1", "e1f1"};
     EXPECT_EQ(texts(drain(picker)), expected);
 
     // In check by a knight the only non-king captures take the knight.
-    search_test::set_position("1k6/8/8/8/8/3n4/8/R3K2R w - - 0 1");
+    test_helpers::set_position("1k6/8/8/8/8/3n4/8/R3K2R w - - 0 1");
     picker.init(0, entry, true, -10000);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{});
-    search_test::set_position("1k6/8/8/8/8/3n4/8/3RK2R w - - 0 1");
+    test_helpers::set_position("1k6/8/8/8/8/3n4/8/3RK2R w - - 0 1");
     picker.init(0, entry, true, -10000);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{"d1d3"});
 }
@@ -224,7 +224,7 @@ TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
     int positions = 0;
     for (const char* start : starts) {
         for (int game = 0; game < 25; ++game) {
-            search_test::set_position(start);
+            test_helpers::set_position(start);
             for (int ply = 0; ply < 60; ++ply) {
                 MoveList legal;
                 generate_legal(legal);

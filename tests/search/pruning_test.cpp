@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(Pruning, NullMoveNeedsAPieceBesidesKingsAndPawns) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
     };
     for (auto [fen, expected] : rows) {
-        search_test::set_position(fen);
+        test_helpers::set_position(fen);
         EXPECT_EQ(null_move_material(), expected) << fen;
     }
 }

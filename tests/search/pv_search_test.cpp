@@ -6,12 +6,13 @@
 #include <tuple>
 
 #include "core/zobrist.h"
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
-using search_test::find_move;
 using search_test::pv_texts;
+using test_helpers::find_move;
 
 struct PvSearchTest : testing::Test {
     void SetUp() override {
@@ -52,13 +53,13 @@ TEST_F(PvSearchTest, FindsMatesWithExactScores) {
     };
     for (const Row& r : rows) {
         search_test::fresh_search_state();
-        search_test::set_position(r.fen);
+        test_helpers::set_position(r.fen);
         const SearchResult result = search_fixed_depth(r.depth);
         EXPECT_EQ(result.score, r.score) << r.fen;
         EXPECT_EQ(result.depth, r.depth) << r.fen;
         ASSERT_GT(result.pv.length, 0) << r.fen;
         if (r.first) {
-            EXPECT_EQ(search_test::move_text(result.pv.moves[0]), r.first) << r.fen;
+            EXPECT_EQ(move_to_text(result.pv.moves[0]), r.first) << r.fen;
         }
     }
 }
@@ -69,7 +70,7 @@ TEST_F(PvSearchTest, RootWithoutLegalMoves) {
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -31999},  // checkmated
     };
     for (auto [fen, expected] : rows) {
-        search_test::set_position(fen);
+        test_helpers::set_position(fen);
         const SearchResult result = search_fixed_depth(4);
         EXPECT_EQ(result.score, expected) << fen;
         EXPECT_EQ(result.pv.length, 0) << fen;
@@ -78,32 +79,29 @@ TEST_F(PvSearchTest, RootWithoutLegalMoves) {
 
 TEST_F(PvSearchTest, FiftyMoveRuleBeatsCheckmate) {
     // After Ra8# the clock reads 100: a draw, not a mate.
-    search_test::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80");
+    test_helpers::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80");
     EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, 0);
     EXPECT_EQ(search_fixed_depth(3).score, 0);
     // One ply earlier the clock reads 99 after the mate: still a mate.
-    search_test::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 98 80");
+    test_helpers::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 98 80");
     EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, -31998);
     EXPECT_EQ(search_fixed_depth(3).score, 31998);
 }
 
 TEST_F(PvSearchTest, ThirdOccurrenceIsADrawSecondIsNot) {
     // Window above 0: the upcoming-repetition test stays out of the way.
-    search_test::set_position("startpos");
-    search_test::play("g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1");
+    test_helpers::set_position("startpos", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1");
     auto [score, nodes] = search_child("f6g8", 10, 20, 3);  // start position, third time
     EXPECT_EQ(score, 0);
     EXPECT_EQ(nodes, 1u);
 
-    search_test::set_position("startpos");
-    search_test::play("g1f3 g8f6 f3g1");
+    test_helpers::set_position("startpos", "g1f3 g8f6 f3g1");
     std::tie(score, nodes) = search_child("f6g8", 10, 20, 3);  // second time: searched
     EXPECT_GT(nodes, 1u);
 }
 
 TEST_F(PvSearchTest, UpcomingRepetitionLetsTheNodeClaimADraw) {
-    search_test::set_position("startpos");
-    search_test::play("g1f3 g8f6 f3g1");
+    test_helpers::set_position("startpos", "g1f3 g8f6 f3g1");
     // Black to move can return to a position inside the tree (ply 5 > 3).
     PvLine pv;
     node_count = 0;
@@ -116,7 +114,7 @@ TEST_F(PvSearchTest, UpcomingRepetitionLetsTheNodeClaimADraw) {
 }
 
 TEST_F(PvSearchTest, ExactTableEntryEndsOnlyNonPvNodes) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const uint64_t key = position.state->key;
     tt_store(tt_slot(key), key, 123, 2, 0, find_move("e2e4"), 10, bound_exact);
     PvLine pv;
@@ -135,7 +133,7 @@ TEST_F(PvSearchTest, NodeCountsAreReproducible) {
         SearchResult runs[2];
         for (SearchResult& run : runs) {
             search_test::fresh_search_state();
-            search_test::set_position(fen);
+            test_helpers::set_position(fen);
             run = search_fixed_depth(7);
         }
         EXPECT_EQ(runs[0].nodes, runs[1].nodes) << fen;
@@ -146,12 +144,12 @@ TEST_F(PvSearchTest, NodeCountsAreReproducible) {
 }
 
 TEST_F(PvSearchTest, SearchLeavesThePositionAndAccumulatorsUntouched) {
-    search_test::set_position("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    test_helpers::set_position("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     const Position before = position;
     const BoardState state_before = *position.state;
     const int count_before = accumulator_count;
     const SearchResult result = search_fixed_depth(6);
-    EXPECT_EQ(search_test::move_text(result.pv.moves[0]), "h5f7");  // scholar's mate
+    EXPECT_EQ(move_to_text(result.pv.moves[0]), "h5f7");  // scholar's mate
     EXPECT_EQ(result.score, 31998);
     EXPECT_EQ(std::memcmp(&before, &position, sizeof(Position)), 0);
     EXPECT_EQ(position.state->key, state_before.key);
@@ -159,7 +157,7 @@ TEST_F(PvSearchTest, SearchLeavesThePositionAndAccumulatorsUntouched) {
 }
 
 TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const SearchResult full = search_fixed_depth(6);
     search_test::fresh_search_state();
     node_limit = full.nodes / 2;
@@ -173,7 +171,7 @@ TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
 }
 
 TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
-    search_test::set_position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 3");
+    test_helpers::set_position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 3");
     BoardState* root = position.state;
     ASSERT_EQ(root->ep_square, 44);
     const uint64_t key = root->key;
@@ -196,7 +194,7 @@ TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
 
     // Pins are recomputed for the new side to move: the knight on c3 is
     // pinned by the bishop on b4 once White is to move.
-    search_test::set_position("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
+    test_helpers::set_position("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
     EXPECT_EQ(position.state->pinned, 0u);
     make_null_move(fresh);
     EXPECT_EQ(fresh.pinned, square_bb(42));

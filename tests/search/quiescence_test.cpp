@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "nnue/evaluate.h"
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct QuiescenceTest : testing::Test {
 };
 
 TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const int sp = stand_pat();
     EXPECT_EQ(quiescence(-1000, 1000, root), sp);
     const TTEntry* s = slot();
@@ -33,9 +34,9 @@ TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
 }
 
 TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const int sp = stand_pat();
-    const Move g1f3 = search_test::find_move("g1f3");
+    const Move g1f3 = test_helpers::find_move("g1f3");
     tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate()), g1f3, 5, bound_lower);
     EXPECT_EQ(quiescence(sp - 100, sp + 100, root), sp + 50);
     EXPECT_EQ(slot()->move, g1f3);
@@ -44,7 +45,7 @@ TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
 }
 
 TEST_F(QuiescenceTest, TableCutoffsByBound) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const uint64_t key = position.state->key;
     tt_store(slot(), key, 77, 0, 0, 0, 0, bound_exact);
     EXPECT_EQ(quiescence(-5, 5, root), 77);  // exact: at any depth and window
@@ -55,14 +56,14 @@ TEST_F(QuiescenceTest, TableCutoffsByBound) {
 }
 
 TEST_F(QuiescenceTest, StandPatAtOrAboveBetaStoresNothing) {
-    search_test::set_position("startpos");
+    test_helpers::set_position("startpos");
     const int sp = stand_pat();
     EXPECT_EQ(quiescence(sp - 10, sp, root), sp);
     EXPECT_EQ(slot()->key, 0u);
 }
 
 TEST_F(QuiescenceTest, CheckmatedSideGetsItsStandPat) {
-    search_test::set_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    test_helpers::set_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     const int sp = stand_pat();
     EXPECT_EQ(quiescence(-infinite_score, infinite_score, root), sp);
 }
@@ -84,7 +85,7 @@ TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
         {"en passant, exactly alpha", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, 0, true},
     };
     for (const Row& r : rows) {
-        search_test::set_position(r.fen);
+        test_helpers::set_position(r.fen);
         tt_clear();
         const int alpha = stand_pat() + r.victim_value + 150 + r.margin;
         node_count = 0;
@@ -95,12 +96,12 @@ TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
 
 TEST_F(QuiescenceTest, CutoffRewardsTheCaptureHistory) {
     // Taking the free queen fails high.
-    search_test::set_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    test_helpers::set_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     const int sp = stand_pat();
     EXPECT_GE(quiescence(sp + 10, sp + 11, root), sp + 11);
     EXPECT_EQ(capture_history[white][pawn][queen][27], 100);
     EXPECT_EQ(slot()->gen_bound & 3, bound_lower);
-    EXPECT_EQ(slot()->move, search_test::find_move("e4d5"));
+    EXPECT_EQ(slot()->move, test_helpers::find_move("e4d5"));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST(StaticExchange, Examples) {
         {"capturing promotion counts the pawn only", "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 1276},
     };
     for (const Row& r : rows) {
-        search_test::set_position(r.fen);
-        const Move m = search_test::find_move(r.move);
+        test_helpers::set_position(r.fen);
+        const Move m = test_helpers::find_move(r.move);
         ASSERT_NE(m, 0) << r.what;
         EXPECT_EQ(static_exchange(m), r.expected) << r.what;
     }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "search_helpers.h"
+#include "tests/search/search_helpers.h"
 
 namespace {
 

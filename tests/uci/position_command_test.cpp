@@ -1,5 +1,5 @@
-// The "position" command as a GUI uses it, seen through "d"; the move texts
-// in both directions.
+// The "position" command as a GUI uses it, seen through "d", and the
+// matching of move texts against the legal moves.
 #include "uci/position_command.h"
 
 #include <gtest/gtest.h>
@@ -129,22 +129,6 @@ TEST(MoveText, MatchingAgainstLegalMoves) {
         {"e1d2qq", 0},
     };
     for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(text), move) << text;
-}
-
-TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
-    const std::pair<Move, std::string> cases[] = {
-        {0, "0000"},
-        {build_move(52, 36, quiet), "e2e4"},
-        {build_move(52, 36, double_push), "e2e4"},
-        {build_move(52, 36, en_passant), "e2e4"},
-        {build_move(8, 0, promo_queen), "a7a8q"},
-        {build_move(9, 0, promo_capture_knight), "b7a8n"},
-        {build_move(15, 7, promo_bishop), "h7h8b"},
-        {build_move(55, 63, promo_capture_rook), "h2h1r"},
-        {build_move(60, 62, king_castle), "e1g1"},
-        {build_move(4, 2, queen_castle), "e8c8"},
-    };
-    for (const auto& [move, text] : cases) EXPECT_EQ(move_to_text(move), text) << move;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/notation.h"
 #include "core/startup.h"
 #include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
@@ -47,12 +48,6 @@ commands:
 
 Progress goes to stderr, results to stdout (or OUT).
 )";
-
-std::string move_text(Move m) {
-    std::string s = square_text(move_from(m)) + square_text(move_to(m));
-    if (is_promotion(m)) s += "nbrq"[promotion_type(m) - 1];
-    return s;
-}
 
 const char* result_text(uint8_t result) {
     return result == white_wins ? "1.0" : result == draw ? "0.5" : "0.0";
@@ -214,7 +209,7 @@ int run_games(const Options& o, const std::vector<std::string>& files) {
         std::fprintf(out, "%s ; %s ; %s ;", packed_to_fen(g.start).c_str(), result_text(g.result),
                      termination_name(g.termination));
         for (const MoveEntry& e : g.moves)
-            std::fprintf(out, " %s %d%s", move_text(e.move).c_str(), e.score, e.train ? "*" : "");
+            std::fprintf(out, " %s %d%s", move_to_text(e.move).c_str(), e.score, e.train ? "*" : "");
         std::fputc('\n', out);
     });
     if (out != stdout) std::fclose(out);

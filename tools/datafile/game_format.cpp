@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/notation.h"
 #include "core/position.h"
 
 namespace datafile {
@@ -49,34 +50,8 @@ std::string packed_to_fen(const PackedBoard& board) {
     std::fill(std::begin(squares), std::end(squares), no_piece);
     int index = 0;
     for (Bitboard b = board.occupied; b && index < 32;) squares[pop_lowest(b)] = board.piece_on(index++);
-
-    std::string fen;
-    for (int row = 0; row < 8; ++row) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            Piece p = squares[row * 8 + file];
-            if (p >= no_piece) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += PIECE_LETTERS[p];
-        }
-        if (empty) fen += char('0' + empty);
-        if (row < 7) fen += '/';
-    }
-    fen += board.side_to_move == white ? " w " : " b ";
-    std::string castling;
-    if (board.castling_rights & white_king_side) castling += 'K';
-    if (board.castling_rights & white_queen_side) castling += 'Q';
-    if (board.castling_rights & black_king_side) castling += 'k';
-    if (board.castling_rights & black_queen_side) castling += 'q';
-    fen += castling.empty() ? "-" : castling;
-    fen += ' ';
-    fen += board.ep_square < 64 ? square_text(board.ep_square) : "-";
-    fen += ' ' + std::to_string(board.halfmove_clock) + " 1";
-    return fen;
+    return board_to_fen(squares, board.side_to_move, board.castling_rights, board.ep_square,
+                        board.halfmove_clock, 1);
 }
 
 bool fen_to_packed(const std::string& fen, PackedBoard& board) {

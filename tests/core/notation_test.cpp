@@ -1,0 +1,94 @@
+// Square and move text, and the FEN writer.
+#include "core/notation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/position.h"
+#include "tests/test_helpers.h"
+
+namespace {
+
+TEST(SquareText, NumberingAndText) {
+    const std::pair<Square, const char*> rows[] = {
+        {0, "a8"}, {7, "h8"}, {8, "a7"}, {48, "a2"}, {56, "a1"}, {60, "e1"}, {63, "h1"}, {27, "d5"},
+    };
+    for (auto [s, text] : rows) {
+        EXPECT_EQ(square_text(s), text);
+        EXPECT_EQ(make_square(text[0] - 'a', text[1] - '0'), s);
+    }
+}
+
+TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
+    const std::pair<Move, std::string> cases[] = {
+        {0, "0000"},
+        {build_move(52, 36, quiet), "e2e4"},
+        {build_move(52, 36, double_push), "e2e4"},
+        {build_move(52, 36, en_passant), "e2e4"},
+        {build_move(8, 0, promo_queen), "a7a8q"},
+        {build_move(9, 0, promo_capture_knight), "b7a8n"},
+        {build_move(15, 7, promo_bishop), "h7h8b"},
+        {build_move(55, 63, promo_capture_rook), "h2h1r"},
+        {build_move(60, 62, king_castle), "e1g1"},
+        {build_move(4, 2, queen_castle), "e8c8"},
+    };
+    for (const auto& [move, text] : cases) EXPECT_EQ(move_to_text(move), text) << move;
+}
+
+TEST(FenWriter, WritesBackWhatTheParserRead) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 1",
+    };
+    for (const char* fen : fens) {
+        ASSERT_EQ(set_from_fen(fen), 0) << fen;
+        EXPECT_EQ(position_to_fen(), fen);
+    }
+}
+
+// The move number is counted from the plies made since the position was
+// set (the number of a FEN text is not kept), up by one after each black move.
+TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
+    struct Row {
+        const char* fen;
+        const char* moves;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"startpos", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"startpos", "e2e4 e7e5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - - 12 1"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(set_from_fen(r.fen), 0) << r.fen;
+        ASSERT_TRUE(test_helpers::play(r.moves)) << r.fen << " moves " << r.moves;
+        EXPECT_EQ(position_to_fen(), r.expected) << r.fen << " moves " << r.moves;
+    }
+}
+
+// A board given square by square, as the data tools unpack it: any code from
+// no_piece up is an empty square, an en-passant square off the board is "-",
+// and the clocks are written as given.
+TEST(FenWriter, BoardGivenSquareBySquare) {
+    Piece squares[64];
+    std::fill(std::begin(squares), std::end(squares), no_piece);
+    squares[4] = black_king;
+    squares[60] = white_king;
+    squares[63] = white_rook;
+    squares[0] = black_rook;
+    squares[20] = 15;  // an unused nibble value of a packed board
+    EXPECT_EQ(board_to_fen(squares, black, white_king_side | black_queen_side, no_square, 3, 9),
+              "r3k3/8/8/8/8/8/8/4K2R b Kq - 3 9");
+    squares[35] = white_pawn;
+    squares[34] = black_pawn;
+    EXPECT_EQ(board_to_fen(squares, black, 0, 43, 0, 1), "r3k3/8/8/8/2pP4/8/8/4K2R b - d3 0 1");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Helpers shared by the core, network and search tests: the legal moves as
+// texts, finding and playing moves by their text, and setting a position.
+//
+// Header-only, so that the core tests, which link only the core library,
+// can include it: they never call set_position, the one helper that needs
+// the network's accumulators.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/notation.h"
+#include "core/position.h"
+#include "nnue/accumulator.h"
+
+namespace test_helpers {
+
+// The texts of the legal moves, in generation order.
+inline std::vector<std::string> legal_move_texts() {
+    MoveList list;
+    generate_legal(list);
+    std::vector<std::string> texts;
+    for (Move m : list) texts.push_back(move_to_text(m));
+    return texts;
+}
+
+// The legal move with this text, or 0.
+inline Move find_move(const std::string& text) {
+    MoveList list;
+    for (Move m : generate_legal(list))
+        if (move_to_text(m) == text) return m;
+    return 0;
+}
+
+// Plays space-separated moves as game moves (kept in GameHistory); false at
+// the first text that names no legal move. The accumulators are not touched.
+[[nodiscard]] inline bool play(const std::string& moves) {
+    size_t i = 0;
+    while (i < moves.size()) {
+        size_t end = moves.find(' ', i);
+        if (end == std::string::npos) end = moves.size();
+        const Move m = find_move(moves.substr(i, end - i));
+        if (!m) return false;
+        record_move(m);
+        i = end + 1;
+    }
+    return true;
+}
+
+// Sets the position (FEN or "startpos"), plays `moves` as game moves and
+// roots the accumulator stack on the result.
+inline void set_position(const std::string& fen, const std::string& moves = "") {
+    ASSERT_EQ(set_from_fen(fen), 0) << fen;
+    ASSERT_TRUE(play(moves)) << fen << " moves " << moves;
+    reset_accumulators();
+}
+
+}  // namespace test_helpers
