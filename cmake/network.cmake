@@ -1,7 +1,8 @@
 # The network parameter block compiled into the engine.
 #
 # QUILLFEN_NET chooses it:
-#   nets/gen1.bin.xz the default: the best trained network (nets/LINEAGE.md)
+#   (unset)          the default network: the best trained one, named in the
+#                    set() below (nets/LINEAGE.md lists every network)
 #   bootstrap        tools/netbuild constructs the block during the build
 #   path/x.bin       a raw block of exactly 15,763,472 bytes
 #   path/x.bin.xz    the same compressed with xz, or .bin.zst with zstd;

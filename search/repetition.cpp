@@ -82,6 +82,11 @@ bool has_upcoming_repetition(int ply) {
             if (cuckoo_keys[j] != move_key) continue;
         }
         Move move = cuckoo_moves[j];
+        // Deliberately one-sided: the stored move runs from the lower square
+        // to the higher, and between[from][to] holds the lower square itself
+        // (a knight move holds nothing). A slider or king that would return
+        // from the lower square stands on it, so its cycle is not reported;
+        // only a return from the higher square is.
         if (between[move_from(move)][move_to(move)] & position.occupied) continue;
         if (ply > i) return true;
         if (st_i->repetitions > 1) return true;

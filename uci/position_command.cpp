@@ -29,8 +29,9 @@ void play_move_list(std::string moves) {
     }
 }
 
-// Everything except the final accumulator rebuild, which the caller does
-// whatever happened here.
+// Sets the position, plays the move list, advances the table's generation
+// and rebuilds the accumulators; an empty, unknown or rejected argument
+// returns with nothing changed.
 void apply_position(const std::string& text) {
     const size_t length = text.size();
     if (length == 0) return;
@@ -63,6 +64,8 @@ void apply_position(const std::string& text) {
 
 void handle_position(const std::string& text) {
     apply_position(text);
+    // Once more whatever happened: after an accepted position the
+    // accumulators are built twice.
     reset_accumulators();
 }
 
