@@ -102,6 +102,10 @@ template <Color Us> void MovePicker::generate_captures() {
         }
     }
 
+    // Every position the parser accepts has its king, and no legal move
+    // removes it. The mask only shows the compiler that the index stays in
+    // the table (an empty set has 64 trailing zeros), which -Warray-bounds
+    // cannot see otherwise.
     const Square k = lowest_square(pos.pieces[make_piece(king, Us)]) & 63;
     Bitboard a = king_attacks[k] & enemies;
     while (a) emit.add(k, pop_lowest(a), capture);
@@ -150,7 +154,7 @@ template <Color Us> void MovePicker::generate_quiets() {
     }
 
     // The king never steps onto the checking line (it stays attacked there).
-    // (The mask only keeps a king-less FEN position inside the table.)
+    // (The mask as in generate_captures.)
     const Square k = lowest_square(pos.pieces[make_piece(king, Us)]) & 63;
     Bitboard a = king_attacks[k] & empty;
     if (st.checkers) a &= ~st.check_mask;
