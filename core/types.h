@@ -97,6 +97,8 @@ constexpr Move build_move(Square from, Square to, int flag) { return Move(from |
 constexpr Square move_from(Move m) { return m & 63; }
 constexpr Square move_to(Move m) { return (m >> 6) & 63; }
 constexpr int move_flag(Move m) { return m >> 12; }
+// Captures of every kind: plain, en passant and capturing promotions (the
+// unused flags 6 and 7 also carry the bit; move generation never makes them).
 constexpr bool is_capture(Move m) { return m & 0x4000; }
 constexpr bool is_promotion(Move m) { return m & 0x8000; }
 constexpr int promotion_type(Move m) { return ((m >> 12) & 3) + 1; }

@@ -67,11 +67,5 @@ private:
     void score_quiets(Move* begin);
 };
 
-// Captures in the wide sense: capture, en passant, capturing promotions.
-constexpr bool is_capture_kind(Move m) {
-    const int flag = move_flag(m);
-    return flag == capture || flag == en_passant || flag >= promo_capture_knight;
-}
-
 inline uint16_t picker_move(uint32_t picked) { return uint16_t(picked); }
 inline int picker_score(uint32_t picked) { return int16_t(picked >> 16); }

@@ -74,7 +74,7 @@ struct TableProbe {
 
     const Move tt_move = tt.move;
 
-    const Move accepted = tt_move && is_capture_kind(tt_move) && is_pseudo_legal(tt_move) ? tt_move : 0;
+    const Move accepted = tt_move && is_capture(tt_move) && is_pseudo_legal(tt_move) ? tt_move : 0;
     MovePicker picker;
     picker.init(accepted, entry, true, pc_beta - eval);
     BoardState state;
@@ -350,7 +350,7 @@ store:
 
     // Correction feedback: how far the search result lies from the static
     // evaluation, unless the bound says nothing in that direction.
-    if (!in_check && !is_capture_kind(best_move)) {
+    if (!in_check && !is_capture(best_move)) {
         const int diff = int16_t(best_score - entry->static_eval);
         if (!((bound == bound_lower && diff < 0) || (bound == bound_upper && diff > 0)))
             update_correction_history(depth, diff);

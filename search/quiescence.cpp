@@ -64,7 +64,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
     // The table move goes first if it is a capture that fits the position
     // (in check: it takes or blocks the checker, or it is a king move).
     Move tt_move = 0;
-    if (best_move && is_capture_kind(best_move) && is_pseudo_legal(best_move) &&
+    if (best_move && is_capture(best_move) && is_pseudo_legal(best_move) &&
         (!in_check || (st->check_mask & square_bb(move_to(best_move))) ||
          type_of(position.board[move_from(best_move)]) == king))
         tt_move = best_move;

@@ -244,8 +244,7 @@ TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
 
                 // Captures-only mode yields only capture kinds.
                 picker.init(0, entry, true, -30000);
-                while (uint32_t picked = picker.next_move())
-                    ASSERT_TRUE(is_capture_kind(picker_move(picked)));
+                while (uint32_t picked = picker.next_move()) ASSERT_TRUE(is_capture(picker_move(picked)));
 
                 record_move(expected[next_random() % expected.size()]);
                 ++positions;
