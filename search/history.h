@@ -56,7 +56,8 @@ void halve_table(int16_t* table, size_t count);
 
 // Rewards the capture that cut off and penalises the other captures tried;
 // halves the whole table when the rewarded entry reaches 32000. `captured`
-// is a Piece code (a pawn for en passant).
+// is the Piece code of the captured piece (a pawn of either colour for en
+// passant; only its type is used).
 void update_capture_history(const CaptureTried* tried, int tried_count, Color side, int mover_type,
                             Piece captured, Square to, int depth);
 

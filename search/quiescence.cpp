@@ -95,15 +95,16 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
 
         if (search_must_stop()) return alpha;
 
-        const int captured_type = move_flag(m) == en_passant ? pawn : type_of(victim);
+        const bool is_ep = move_flag(m) == en_passant;
+        const int captured_type = is_ep ? pawn : type_of(victim);
         if (score > best_score) {
             best_move = m;
             best_score = score;
             if (score > alpha) {
                 if (score >= beta) {
-                    if (victim != no_piece || move_flag(m) == en_passant)
+                    if (victim != no_piece || is_ep)
                         update_capture_history(tried, tried_count, position.side_to_move, mover,
-                                               Piece(captured_type), to, 1);
+                                               is_ep ? Piece(white_pawn) : victim, to, 1);
                     bound = bound_lower;
                     break;
                 }
@@ -111,7 +112,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
                 bound = bound_exact;
             }
         }
-        if ((victim != no_piece && captured_type != king) || move_flag(m) == en_passant)
+        if ((victim != no_piece && captured_type != king) || is_ep)
             tried[tried_count++] = {uint8_t(mover), uint8_t(captured_type), uint8_t(to)};
     }
 
