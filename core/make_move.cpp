@@ -17,16 +17,6 @@ void unmake_move(Move move) {
         unmake_move_as<black>(move);
 }
 
-void relocate_piece(Square from, Square to) {
-    const Piece p = position.board[from];
-    const Bitboard from_to = square_bb(from) | square_bb(to);
-    position.board[to] = p;
-    position.board[from] = no_piece;
-    position.pieces[p] ^= from_to;
-    position.occupancy[color_of(p)] ^= from_to;
-    position.occupied ^= from_to;
-}
-
 void record_move(Move move) {
     // The copy keeps `previous` pointing at the preceding GameHistory
     // element, which never moves, so the chain stays intact.

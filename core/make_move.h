@@ -15,7 +15,16 @@ void make_move(Move move, BoardState& fresh);
 void unmake_move(Move move);
 
 // Moves whatever stands on `from` to the empty square `to`; no key changes.
-void relocate_piece(Square from, Square to);
+// Castling moves its rook with it, in both directions.
+inline void relocate_piece(Square from, Square to) {
+    const Piece p = position.board[from];
+    const Bitboard from_to = square_bb(from) | square_bb(to);
+    position.board[to] = p;
+    position.board[from] = no_piece;
+    position.pieces[p] ^= from_to;
+    position.occupancy[color_of(p)] ^= from_to;
+    position.occupied ^= from_to;
+}
 
 // make_move into a record appended to GameHistory (used by "position").
 void record_move(Move move);
@@ -76,20 +85,10 @@ template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
         piece_key ^= zobrist_piece[captured][to];
         fresh.halfmove_clock = 0;
     } else if (flag == king_castle) {
-        pos.board[to - 1] = our_rook;
-        pos.board[to + 1] = no_piece;
-        const Bitboard rook_path = square_bb(to + 1) | square_bb(to - 1);
-        pos.pieces[our_rook] ^= rook_path;
-        pos.occupancy[Us] ^= rook_path;
-        pos.occupied ^= rook_path;
+        relocate_piece(to + 1, to - 1);
         piece_key ^= zobrist_piece[our_rook][to + 1] ^ zobrist_piece[our_rook][to - 1];
     } else if (flag == queen_castle) {
-        pos.board[to + 1] = our_rook;
-        pos.board[to - 2] = no_piece;
-        const Bitboard rook_path = square_bb(to - 2) | square_bb(to + 1);
-        pos.pieces[our_rook] ^= rook_path;
-        pos.occupancy[Us] ^= rook_path;
-        pos.occupied ^= rook_path;
+        relocate_piece(to - 2, to + 1);
         piece_key ^= zobrist_piece[our_rook][to - 2] ^ zobrist_piece[our_rook][to + 1];
     }
     fresh.captured = captured;
@@ -175,7 +174,7 @@ template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
 // unmake_move for a known mover (the side that made the move).
 template <Color Us> inline void unmake_move_as(Move move) {
     constexpr Color Them = Us ^ 1;
-    constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
+    constexpr Piece our_pawn = make_piece(pawn, Us);
     Position& pos = position;
     const BoardState* const st = pos.state;
     const Square from = move_from(move), to = move_to(move);
@@ -189,19 +188,9 @@ template <Color Us> inline void unmake_move_as(Move move) {
         pos.pieces[our_pawn] ^= square_bb(to);
         moved = our_pawn;
     } else if (flag == king_castle) {
-        pos.board[to + 1] = our_rook;
-        pos.board[to - 1] = no_piece;
-        const Bitboard rook_path = square_bb(to + 1) | square_bb(to - 1);
-        pos.pieces[our_rook] ^= rook_path;
-        pos.occupancy[Us] ^= rook_path;
-        pos.occupied ^= rook_path;
+        relocate_piece(to - 1, to + 1);
     } else if (flag == queen_castle) {
-        pos.board[to - 2] = our_rook;
-        pos.board[to + 1] = no_piece;
-        const Bitboard rook_path = square_bb(to - 2) | square_bb(to + 1);
-        pos.pieces[our_rook] ^= rook_path;
-        pos.occupancy[Us] ^= rook_path;
-        pos.occupied ^= rook_path;
+        relocate_piece(to + 1, to - 2);
     }
 
     const Bitboard from_to = square_bb(from) | square_bb(to);
