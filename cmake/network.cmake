@@ -1,8 +1,8 @@
 # The network parameter block compiled into the engine.
 #
 # QUILLFEN_NET chooses it:
-#   (unset)          the default network: the best trained one, named in the
-#                    set() below (nets/LINEAGE.md lists every network)
+#   (empty)          the default network: the best trained one, named by
+#                    QUILLFEN_DEFAULT_NET below (nets/LINEAGE.md lists them all)
 #   bootstrap        tools/netbuild constructs the block during the build
 #   path/x.bin       a raw block of exactly 15,763,472 bytes
 #   path/x.bin.xz    the same compressed with xz, or .bin.zst with zstd;
@@ -10,8 +10,16 @@
 # A relative path is taken from the source directory. The block is staged as
 # ${CMAKE_BINARY_DIR}/nets/network.bin, its size is checked, and
 # nnue/network_blob.S includes it with .incbin.
-set(QUILLFEN_NET "nets/gen2.bin.xz" CACHE STRING
-    "Network block to embed: 'bootstrap' (built by netbuild) or a path to a .bin, .bin.xz or .bin.zst file")
+# The cache keeps the setting empty for the default, so that a build folder
+# configured before a new default network picks the new one up.
+set(QUILLFEN_DEFAULT_NET "nets/gen3.bin.xz")
+set(QUILLFEN_NET "" CACHE STRING
+    "Network block to embed: empty for the default, 'bootstrap' (built by netbuild) or a path to a .bin, .bin.xz or .bin.zst file")
+if(QUILLFEN_NET STREQUAL "")
+  set(net_choice ${QUILLFEN_DEFAULT_NET})
+else()
+  set(net_choice ${QUILLFEN_NET})
+endif()
 set(QUILLFEN_NET_SIZE 15763472)
 set(net_dir ${CMAKE_BINARY_DIR}/nets)
 set(QUILLFEN_NET_FILE ${net_dir}/network.bin)
@@ -27,10 +35,10 @@ add_custom_command(OUTPUT ${QUILLFEN_BOOTSTRAP_FILE}
   COMMENT "Constructing the bootstrap network"
   VERBATIM)
 
-if(QUILLFEN_NET STREQUAL "bootstrap")
+if(net_choice STREQUAL "bootstrap")
   set(net_source ${QUILLFEN_BOOTSTRAP_FILE})
 else()
-  get_filename_component(net_source "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  get_filename_component(net_source "${net_choice}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   if(NOT EXISTS "${net_source}")
     message(FATAL_ERROR "QUILLFEN_NET: network file '${net_source}' does not exist")
   endif()
@@ -53,7 +61,7 @@ else()
     endif()
   endif()
 endif()
-message(STATUS "Network: ${QUILLFEN_NET}")
+message(STATUS "Network: ${net_choice}")
 
 add_custom_command(OUTPUT ${QUILLFEN_NET_FILE}
   COMMAND ${CMAKE_COMMAND} -DINPUT=${net_source} -DOUTPUT=${QUILLFEN_NET_FILE}
