@@ -1,10 +1,9 @@
 #include "nnue/accumulator.h"
 
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "core/position.h"
+#include "core/simd.h"
 
 Accumulator accumulator_stack[ACCUMULATOR_STACK_SIZE];
 int32_t accumulator_count;
@@ -12,7 +11,8 @@ RefreshEntry refresh_table[KING_BUCKET_COUNT][KING_BUCKET_COUNT];
 
 namespace {
 
-constexpr int LANES = 16;  // int16 lanes of one 256-bit vector
+using simd::LANES;
+using simd::Vector16;
 constexpr int VECTORS = HIDDEN_SIZE / LANES;  // vectors per half
 // Vectors kept in registers while a refresh or rebuild runs through its rows.
 constexpr int BLOCK = 8;
@@ -20,13 +20,10 @@ static_assert(VECTORS % BLOCK == 0);
 // A placement has at most one piece per square.
 constexpr int MAX_ROWS = 64;
 
-inline __m256i load(const int16_t* p, int i) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p) + i);
-}
-inline __m256i load_row(const int16_t* p, int i) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p) + i);
-}
-inline void store(int16_t* p, int i, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p) + i, v); }
+// Vector i of an accumulator half (64-byte aligned) or of a network row.
+inline Vector16 load(const int16_t* p, int i) { return simd::load(p + i * LANES); }
+inline Vector16 load_row(const int16_t* p, int i) { return simd::load_unaligned(p + i * LANES); }
+inline void store(int16_t* p, int i, Vector16 v) { simd::store(p + i * LANES, v); }
 
 // Bucket and mirror flag of one perspective of a placement.
 struct KingView {
@@ -72,24 +69,24 @@ template <Color P> inline const int16_t* mirrored_square_row(int bucket, Piece p
 // out = in + added rows - removed rows, one pass per half in three shapes.
 void add1_sub1(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* r0) {
     for (int i = 0; i < VECTORS; ++i) {
-        __m256i v = _mm256_add_epi16(load(in, i), load_row(a0, i));
-        store(out, i, _mm256_sub_epi16(v, load_row(r0, i)));
+        Vector16 v = simd::add16(load(in, i), load_row(a0, i));
+        store(out, i, simd::sub16(v, load_row(r0, i)));
     }
 }
 void add1_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* r0, const int16_t* r1) {
     for (int i = 0; i < VECTORS; ++i) {
-        __m256i v = _mm256_add_epi16(load(in, i), load_row(a0, i));
-        v = _mm256_sub_epi16(v, load_row(r0, i));
-        store(out, i, _mm256_sub_epi16(v, load_row(r1, i)));
+        Vector16 v = simd::add16(load(in, i), load_row(a0, i));
+        v = simd::sub16(v, load_row(r0, i));
+        store(out, i, simd::sub16(v, load_row(r1, i)));
     }
 }
 void add2_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t* a1, const int16_t* r0,
                const int16_t* r1) {
     for (int i = 0; i < VECTORS; ++i) {
-        __m256i v = _mm256_add_epi16(load(in, i), load_row(a0, i));
-        v = _mm256_add_epi16(v, load_row(a1, i));
-        v = _mm256_sub_epi16(v, load_row(r0, i));
-        store(out, i, _mm256_sub_epi16(v, load_row(r1, i)));
+        Vector16 v = simd::add16(load(in, i), load_row(a0, i));
+        v = simd::add16(v, load_row(a1, i));
+        v = simd::sub16(v, load_row(r0, i));
+        store(out, i, simd::sub16(v, load_row(r1, i)));
     }
 }
 
@@ -99,12 +96,12 @@ void add2_sub2(int16_t* out, const int16_t* in, const int16_t* a0, const int16_t
 void apply_rows(int16_t* out1, int16_t* out2, const int16_t* in, const int16_t* const* added, int added_count,
                 const int16_t* const* removed, int removed_count) {
     for (int base = 0; base < VECTORS; base += BLOCK) {
-        __m256i v[BLOCK];
+        Vector16 v[BLOCK];
         for (int k = 0; k < BLOCK; ++k) v[k] = load(in, base + k);
         for (int r = 0; r < added_count; ++r)
-            for (int k = 0; k < BLOCK; ++k) v[k] = _mm256_add_epi16(v[k], load_row(added[r], base + k));
+            for (int k = 0; k < BLOCK; ++k) v[k] = simd::add16(v[k], load_row(added[r], base + k));
         for (int r = 0; r < removed_count; ++r)
-            for (int k = 0; k < BLOCK; ++k) v[k] = _mm256_sub_epi16(v[k], load_row(removed[r], base + k));
+            for (int k = 0; k < BLOCK; ++k) v[k] = simd::sub16(v[k], load_row(removed[r], base + k));
         for (int k = 0; k < BLOCK; ++k) {
             store(out1, base + k, v[k]);
             store(out2, base + k, v[k]);

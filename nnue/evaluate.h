@@ -10,7 +10,7 @@ int32_t evaluate();
 // pieces use bucket 0 and 30..32 bucket 7.
 constexpr int output_bucket(int piece_count) { return (piece_count - 2) / 4; }
 
-// The output layer on two accumulator halves (1024 values each, 32-byte
+// The output layer on two accumulator halves (1024 values each, 64-byte
 // aligned): `us` belongs to the side to move. evaluate() is this on the top
 // accumulator.
 int32_t output_layer(const int16_t* us, const int16_t* them, int bucket);

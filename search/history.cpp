@@ -1,32 +1,29 @@
 #include "search/history.h"
 
-#include <immintrin.h>
-
 #include <cstring>
 
-alignas(32) int16_t capture_history[2][6][5][64];
-alignas(32) int16_t butterfly_history[2][64][64];
-alignas(32) int16_t piece_to_history[2][6][64];
-alignas(32) int16_t continuation_history_1[2][6][64][6][64];
-alignas(32) int16_t continuation_history_2[2][6][64][6][64];
-alignas(32) int16_t correction_history_pawn[2][16384];
-alignas(32) int16_t correction_history_minor[2][16384];
-alignas(32) int16_t correction_history_major[2][16384];
+#include "core/simd.h"
+
+alignas(simd::WIDTH) int16_t capture_history[2][6][5][64];
+alignas(simd::WIDTH) int16_t butterfly_history[2][64][64];
+alignas(simd::WIDTH) int16_t piece_to_history[2][6][64];
+alignas(simd::WIDTH) int16_t continuation_history_1[2][6][64][6][64];
+alignas(simd::WIDTH) int16_t continuation_history_2[2][6][64][6][64];
+alignas(simd::WIDTH) int16_t correction_history_pawn[2][16384];
+alignas(simd::WIDTH) int16_t correction_history_minor[2][16384];
+alignas(simd::WIDTH) int16_t correction_history_major[2][16384];
 Move killer_moves[MAX_PLY][2];
 
-// Every table size is a multiple of 16 entries.
+// Every table size is a multiple of the vector width (see flat()).
 void halve_table(int16_t* table, size_t count) {
-    constexpr size_t LANES = 16;  // 16-bit entries per 256-bit vector
-    for (size_t i = 0; i < count; i += LANES) {
-        auto* p = reinterpret_cast<__m256i*>(table + i);
-        _mm256_storeu_si256(p, _mm256_srai_epi16(_mm256_loadu_si256(p), 1));
-    }
+    for (size_t i = 0; i < count; i += simd::LANES)
+        simd::store_unaligned(table + i, simd::halve16(simd::load_unaligned(table + i)));
 }
 
 namespace {
 
 inline int16_t* flat(auto& table) {
-    static_assert(sizeof(table) % 32 == 0);
+    static_assert(sizeof(table) % simd::WIDTH == 0);
     return reinterpret_cast<int16_t*>(&table);
 }
 

@@ -52,6 +52,8 @@ inline void apply_gravity(int16_t& entry, int bonus, int divisor) {
 }
 
 // Replaces every entry by itself shifted right arithmetically by one.
+// `count` is a multiple of simd::LANES (32 in the widest build), as the
+// size of every table here is.
 void halve_table(int16_t* table, size_t count);
 
 // Rewards the capture that cut off and penalises the other captures tried;
