@@ -1,28 +1,23 @@
 #include "tools/trainer/trainer.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/trainer/float_lanes.h"
+
 namespace trainer {
 
 namespace {
 
-constexpr int LANES = 8;  // floats per 256-bit vector
+namespace fl = float_lanes;
+using fl::Floats;
+using fl::LANES;
 constexpr int TILE = 8 * LANES;  // neurons kept in registers at once
 constexpr int BLOCK = 128;  // neurons per published partial sum
 constexpr int BLOCKS = H / BLOCK;
-
-inline float horizontal_sum(__m256 v) {
-    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
-    s = _mm_add_ss(s, _mm_movehdup_ps(s));
-    return _mm_cvtss_f32(s);
-}
 
 struct AdamCoefficients {
     float beta1, beta2, rate, epsilon;
@@ -30,20 +25,19 @@ struct AdamCoefficients {
 
 // One Adam update of n values (n a multiple of 8), keeping |w| <= clip.
 void adam_update(float* w, float* m, float* v, const float* g, int n, const AdamCoefficients& c, float clip) {
-    const __m256 b1 = _mm256_set1_ps(c.beta1), b1c = _mm256_set1_ps(1 - c.beta1);
-    const __m256 b2 = _mm256_set1_ps(c.beta2), b2c = _mm256_set1_ps(1 - c.beta2);
-    const __m256 rate = _mm256_set1_ps(c.rate), eps = _mm256_set1_ps(c.epsilon);
-    const __m256 high = _mm256_set1_ps(clip), low = _mm256_set1_ps(-clip);
+    const Floats b1 = fl::splat(c.beta1), b1c = fl::splat(1 - c.beta1);
+    const Floats b2 = fl::splat(c.beta2), b2c = fl::splat(1 - c.beta2);
+    const Floats rate = fl::splat(c.rate), eps = fl::splat(c.epsilon);
+    const Floats high = fl::splat(clip), low = fl::splat(-clip);
     for (int i = 0; i < n; i += LANES) {
-        const __m256 grad = _mm256_load_ps(g + i);
-        const __m256 mi = _mm256_fmadd_ps(b1, _mm256_load_ps(m + i), _mm256_mul_ps(b1c, grad));
-        const __m256 vi =
-            _mm256_fmadd_ps(b2, _mm256_load_ps(v + i), _mm256_mul_ps(b2c, _mm256_mul_ps(grad, grad)));
-        const __m256 update = _mm256_div_ps(_mm256_mul_ps(rate, mi), _mm256_add_ps(_mm256_sqrt_ps(vi), eps));
-        const __m256 wi = _mm256_sub_ps(_mm256_load_ps(w + i), update);
-        _mm256_store_ps(m + i, mi);
-        _mm256_store_ps(v + i, vi);
-        _mm256_store_ps(w + i, _mm256_min_ps(_mm256_max_ps(wi, low), high));
+        const Floats grad = fl::load(g + i);
+        const Floats mi = fl::mul_add(b1, fl::load(m + i), fl::mul(b1c, grad));
+        const Floats vi = fl::mul_add(b2, fl::load(v + i), fl::mul(b2c, fl::mul(grad, grad)));
+        const Floats update = fl::div(fl::mul(rate, mi), fl::add(fl::sqrt(vi), eps));
+        const Floats wi = fl::sub(fl::load(w + i), update);
+        fl::store(m + i, mi);
+        fl::store(v + i, vi);
+        fl::store(w + i, fl::min(fl::max(wi, low), high));
     }
 }
 
@@ -56,13 +50,9 @@ void adam_scalar(float& w, float& m, float& v, float g, const AdamCoefficients& 
 // Rounds n values (a multiple of 8) to the nearest multiple of 1/scale
 // (ties to even, as the export does).
 void round_to_grid(float* values, const float* source, int n, float scale) {
-    const __m256 s = _mm256_set1_ps(scale), inverse = _mm256_set1_ps(1.0f / scale);
-    for (int i = 0; i < n; i += LANES) {
-        const __m256 x = _mm256_mul_ps(_mm256_load_ps(source + i), s);
-        _mm256_store_ps(
-            values + i,
-            _mm256_mul_ps(_mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), inverse));
-    }
+    const Floats s = fl::splat(scale), inverse = fl::splat(1.0f / scale);
+    for (int i = 0; i < n; i += LANES)
+        fl::store(values + i, fl::mul(fl::round_even(fl::mul(fl::load(source + i), s)), inverse));
 }
 
 inline double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
@@ -227,7 +217,7 @@ void Trainer::forward_chunk(int thread, int begin, int count, int parity) {
     const float* weights = effective.data();
     const float* bias = biases_used.data();
     float* act = activations[thread].data();
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const Floats zero = fl::splat(0.0f), one = fl::splat(1.0f);
     for (int block_start = j0; block_start < j0 + size; block_start += BLOCK) {
         float* partial = &partials[(size_t(parity) * BLOCKS + block_start / BLOCK) * settings.chunk_size];
         for (int i = 0; i < count; ++i) {
@@ -237,20 +227,19 @@ void Trainer::forward_chunk(int thread, int begin, int count, int parity) {
                 const float* out = &output_used[(size_t(s.output_bucket) * 2 + side) * H];
                 float* a_out = act + (size_t(i) * 2 + side) * size - j0;
                 for (int j = block_start; j < block_start + BLOCK; j += TILE) {
-                    __m256 acc[8];
-                    for (int k = 0; k < 8; ++k) acc[k] = _mm256_load_ps(bias + j + k * LANES);
+                    Floats acc[8];
+                    for (int k = 0; k < 8; ++k) acc[k] = fl::load(bias + j + k * LANES);
                     for (int r = 0; r < s.count; ++r) {
                         const float* row = weights + size_t(s.rows[side][r]) * H + j;
-                        for (int k = 0; k < 8; ++k)
-                            acc[k] = _mm256_add_ps(acc[k], _mm256_load_ps(row + k * LANES));
+                        for (int k = 0; k < 8; ++k) acc[k] = fl::add(acc[k], fl::load(row + k * LANES));
                     }
-                    __m256 sum = zero;
+                    Floats sum = zero;
                     for (int k = 0; k < 8; ++k) {
-                        const __m256 a = _mm256_min_ps(_mm256_max_ps(acc[k], zero), one);
-                        _mm256_store_ps(a_out + j + k * LANES, a);
-                        sum = _mm256_fmadd_ps(_mm256_mul_ps(a, a), _mm256_load_ps(out + j + k * LANES), sum);
+                        const Floats a = fl::min(fl::max(acc[k], zero), one);
+                        fl::store(a_out + j + k * LANES, a);
+                        sum = fl::mul_add(fl::mul(a, a), fl::load(out + j + k * LANES), sum);
                     }
-                    block_sum += horizontal_sum(sum);
+                    block_sum += fl::sum(sum);
                 }
             }
             partial[i] = block_sum;
@@ -262,36 +251,32 @@ void Trainer::backward_chunk(int thread, int begin, int count, const float* dy) 
     const int j0 = slice_begin(thread), size = slice_size();
     float* grad = row_grad.data();
     const float* act = activations[thread].data();
-    const __m256 one = _mm256_set1_ps(1.0f);
+    const Floats one = fl::splat(1.0f);
     for (int block_start = j0; block_start < j0 + size; block_start += BLOCK) {
         for (int i = 0; i < count; ++i) {
             const Sample& s = samples[sample_order[begin + i]];
             if (dy[i] == 0.0f) continue;
-            const __m256 d = _mm256_set1_ps(dy[i]), d2 = _mm256_set1_ps(2.0f * dy[i]);
+            const Floats d = fl::splat(dy[i]), d2 = fl::splat(2.0f * dy[i]);
             for (int side = 0; side < 2; ++side) {
                 const size_t out_offset = (size_t(s.output_bucket) * 2 + side) * H;
                 const float* out = &output_used[out_offset];
                 float* out_grad = &output_grad[out_offset];
                 const float* a_in = act + (size_t(i) * 2 + side) * size - j0;
                 for (int j = block_start; j < block_start + BLOCK; j += TILE) {
-                    __m256 g[8];
+                    Floats g[8];
                     for (int k = 0; k < 8; ++k) {
                         const int n = j + k * LANES;
-                        const __m256 a = _mm256_load_ps(a_in + n);
-                        _mm256_store_ps(out_grad + n, _mm256_fmadd_ps(d, _mm256_mul_ps(a, a),
-                                                                      _mm256_load_ps(out_grad + n)));
+                        const Floats a = fl::load(a_in + n);
+                        fl::store(out_grad + n, fl::mul_add(d, fl::mul(a, a), fl::load(out_grad + n)));
                         // d(a^2)/d(acc) = 2a inside the clamp, 0 where it saturates
                         // at 1 (at 0 the factor a is already 0).
-                        const __m256 inside = _mm256_cmp_ps(a, one, _CMP_LT_OQ);
-                        g[k] = _mm256_and_ps(_mm256_mul_ps(_mm256_mul_ps(d2, a), _mm256_load_ps(out + n)),
-                                             inside);
-                        _mm256_store_ps(&bias_grad[n], _mm256_add_ps(_mm256_load_ps(&bias_grad[n]), g[k]));
+                        g[k] = fl::keep_below(fl::mul(fl::mul(d2, a), fl::load(out + n)), a, one);
+                        fl::store(&bias_grad[n], fl::add(fl::load(&bias_grad[n]), g[k]));
                     }
                     for (int r = 0; r < s.count; ++r) {
                         float* row = grad + size_t(s.rows[side][r]) * H + j;
                         for (int k = 0; k < 8; ++k)
-                            _mm256_store_ps(row + k * LANES,
-                                            _mm256_add_ps(_mm256_load_ps(row + k * LANES), g[k]));
+                            fl::store(row + k * LANES, fl::add(fl::load(row + k * LANES), g[k]));
                     }
                 }
             }
