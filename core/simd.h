@@ -45,7 +45,10 @@ inline Vector32 zero32() { return _mm512_setzero_si512(); }
 inline Vector32 madd16(Vector16 a, Vector16 b) { return _mm512_madd_epi16(a, b); }
 inline Vector32 add32(Vector32 a, Vector32 b) { return _mm512_add_epi32(a, b); }
 inline int32_t sum32(Vector32 v) {
-    __m256i s = _mm256_add_epi32(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    // The zero-masking forms with every lane kept: GCC 12 warns about the
+    // plain extractions, which hand it an undefined vector as a placeholder.
+    const __m256i s = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, v, 0),
+                                       _mm512_maskz_extracti64x4_epi64(0xF, v, 1));
     __m128i t = _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
     t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
     t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
