@@ -1,15 +1,17 @@
 #!/bin/sh
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and gives each a run of SECONDS on its seed
-# corpus. Registered as the CTest test "fuzz_short"; fails on any finding.
+# UndefinedBehaviorSanitizer) for the processor family ARCH (QUILLFEN_ARCH)
+# and gives each a run of SECONDS on its seed corpus. Registered as the CTest
+# test "fuzz_short"; fails on any finding.
 #
-#   run_fuzz.sh SOURCE_DIR BUILD_DIR NETWORK_FILE GENERATOR SECONDS
+#   run_fuzz.sh SOURCE_DIR BUILD_DIR NETWORK_FILE GENERATOR SECONDS ARCH
 set -eu
 source_dir=$1
 build_dir=$2
 net_file=$3
 generator=$4
 seconds=$5
+arch=$6
 fuzz_dir=$source_dir/tests/fuzz
 
 mkdir -p "$build_dir"
@@ -52,7 +54,7 @@ if [ ! -f "$net_file" ]; then
 fi
 
 cmake -S "$fuzz_dir" -B "$build_dir" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DQUILLFEN_NET_FILE="$net_file" >"$build_dir/configure.log" 2>&1 ||
+    -DQUILLFEN_NET_FILE="$net_file" -DQUILLFEN_ARCH="$arch" >"$build_dir/configure.log" 2>&1 ||
     { cat "$build_dir/configure.log"; exit 1; }
 cmake --build "$build_dir" -j2 >"$build_dir/build.log" 2>&1 ||
     { tail -n 60 "$build_dir/build.log"; exit 1; }
