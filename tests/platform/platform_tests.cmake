@@ -5,6 +5,10 @@
 #                      processors: a build that needs more than the
 #                      processor has refuses with one line on stderr, the
 #                      x86-64 build runs
+#   aarch64_build      the aarch64 cross build (README): configures, builds,
+#                      runs its unit tests under qemu-aarch64 and gives the
+#                      same bench node count and the same self-play games as
+#                      this build
 if(CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -22,3 +26,15 @@ if(NOT QUILLFEN_SANITIZE AND NOT QUILLFEN_TSAN)
   set_tests_properties(processor_refusal PROPERTIES LABELS platform TIMEOUT 600)
 endif()
 
+if(QUILLFEN_TESTS_RUN)
+  if(QUILLFEN_NET STREQUAL "bootstrap")
+    set(aarch64_net bootstrap)
+  else()
+    get_filename_component(aarch64_net "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  endif()
+  add_test(NAME aarch64_build
+    COMMAND sh ${platform_dir}/aarch64_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/aarch64
+            ${CMAKE_GENERATOR} ${aarch64_net} $<TARGET_FILE:bench> $<TARGET_FILE:datagen>)
+  # It builds with two jobs: run it on its own, like fuzz_short.
+  set_tests_properties(aarch64_build PROPERTIES LABELS platform TIMEOUT 2400 PROCESSORS 2)
+endif()
