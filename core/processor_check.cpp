@@ -130,9 +130,10 @@ __attribute__((constructor(101), used)) void check_processor() {
     m.add(" build (cmake -DQUILLFEN_ARCH=");
     m.add(BUILD_NAMES[supported]);
     m.add(")\n");
-    // Nothing has been written yet, and nothing that the program set up may
-    // run: no flush, no destructor, no exit handler.
-    if (write(STDERR_FILENO, m.text, m.length) < 0) _exit(1);
+    // Nothing else is written and nothing that the program set up runs: no
+    // flush, no destructor, no exit handler. A failed write changes nothing.
+    const ssize_t written = write(STDERR_FILENO, m.text, m.length);
+    (void)written;
     _exit(1);
 }
 
