@@ -27,10 +27,11 @@ if(NOT QUILLFEN_SANITIZE AND NOT QUILLFEN_TSAN)
 endif()
 
 if(QUILLFEN_TESTS_RUN)
-  if(QUILLFEN_NET STREQUAL "bootstrap")
+  # The block this build embeds (net_choice, from cmake/network.cmake).
+  if(net_choice STREQUAL "bootstrap")
     set(aarch64_net bootstrap)
   else()
-    get_filename_component(aarch64_net "${QUILLFEN_NET}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+    get_filename_component(aarch64_net "${net_choice}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   endif()
   add_test(NAME aarch64_build
     COMMAND sh ${platform_dir}/aarch64_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/aarch64
