@@ -8,6 +8,7 @@
 
 #include "core/movegen.h"
 #include "core/position.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "tools/datafile/replay.h"
 #include "tools/datagen/selfplay.h"
@@ -119,6 +120,47 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     EXPECT_EQ(drawn.result, datafile::draw);
     EXPECT_EQ(drawn.termination, datafile::end_adjudicated_draw);
     EXPECT_GE(drawn.moves.size(), 6u);
+}
+
+TEST_F(SelfPlay, SoftNodeLimitStartsNoIterationPastIt) {
+    // From the same fresh tables, the search is the same up to where it
+    // stops, so a depth-d search's nodes are the nodes spent once iteration d
+    // of any deeper search completes.
+    const auto search_fresh = [](uint32_t soft, uint32_t hard, int depth) {
+        EXPECT_EQ(set_from_fen(OPENINGS[0]), 0);
+        tt_clear();
+        clear_search_tables();
+        return search_move(soft, hard, depth);
+    };
+    MoveSearch by_depth[8];
+    for (int d = 1; d <= 7; ++d) {
+        by_depth[d] = search_fresh(0, 0, d);
+        ASSERT_EQ(by_depth[d].depth, d);
+    }
+    const uint32_t n5 = by_depth[5].nodes, n6 = by_depth[6].nodes;
+    ASSERT_LT(n5, n6);
+
+    const struct {
+        uint32_t soft, hard;
+        int depth;  // the completed depth expected
+        const char* why;
+    } cases[] = {
+        {n5, 0, 5, "iteration 5 reaches the soft limit exactly"},
+        {n5 + 1, 0, 6, "iteration 5 ends below the soft limit, so 6 starts"},
+        {n5 + 1, n6, 5, "iteration 6 starts and is cut at the hard cap"},
+        {n5 + 1, n6 + 1, 6, "iteration 6 ends below the hard cap"},
+        {0, n6, 5, "no soft limit: only the cap"},
+        {1, 0, 1, "the first iteration always completes"},
+    };
+    for (const auto& c : cases) {
+        const MoveSearch got = search_fresh(c.soft, c.hard, 64);
+        EXPECT_EQ(got.depth, c.depth) << c.why;
+        EXPECT_EQ(got.move, by_depth[c.depth].move) << c.why;
+        EXPECT_EQ(got.score, by_depth[c.depth].score) << c.why;
+        if (c.hard == 0) {
+            EXPECT_EQ(got.nodes, by_depth[c.depth].nodes) << c.why;
+        }
+    }
 }
 
 TEST_F(SelfPlay, InsufficientMaterial) {

@@ -39,7 +39,10 @@ options:
   --random-plies N   random legal plies after the opening line (4)
   --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
   --balance-nodes N  node limit of that quick search (2000; 0: none)
-  --nodes N          node limit per move (5000; 0: none, then --depth alone limits)
+  --nodes N          node limit per move (5000; 0: none, then --depth alone limits);
+                     the iteration it cuts is thrown away
+  --soft-nodes N     no new iteration of a move's search starts past N nodes
+                     (0: off, the default)
   --depth N          depth limit per move, 1 to 127 (64)
   --hash MIB         transposition table per worker, 1 to 65536 (16)
   --win-score CP     adjudicate a win when |score| >= CP ... (1000)
@@ -78,6 +81,7 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
     parser.integer("--balance", o.play.balance_limit, 0, MAX_SCORE_LIMIT);
     parser.integer("--balance-nodes", o.play.balance_nodes, 0);
     parser.integer("--nodes", o.play.nodes, 0);
+    parser.integer("--soft-nodes", o.play.soft_nodes, 0);
     parser.integer("--depth", o.play.depth, 1, 127);
     parser.integer("--hash", o.hash, 1, 65536);
     parser.integer("--win-score", o.play.win_score, 0, MAX_SCORE_LIMIT);
@@ -114,7 +118,10 @@ uint64_t worker_games(uint64_t games, int k, int n) { return games / n + (uint64
 std::string part_path(const std::string& out, int k) { return out + ".part" + std::to_string(k); }
 
 struct Totals {
-    uint64_t games = 0, moves = 0, train = 0, nodes = 0;
+    uint64_t games = 0, moves = 0, train = 0, nodes = 0, depth_sum = 0;
+    void add(const Totals& t) {
+        games += t.games, moves += t.moves, train += t.train, nodes += t.nodes, depth_sum += t.depth_sum;
+    }
 };
 
 class ProgressLine {
@@ -128,8 +135,9 @@ public:
         const double left = t.games ? s * double(total_games - t.games) / t.games : 0.0;
         std::fprintf(stderr,
                      "\rgames %" PRIu64 "/%" PRIu64 "  positions %" PRIu64 " (training %" PRIu64
-                     ")  %.0f positions/s  %.0f nodes/s  ETA %.0fs   ",
-                     t.games, total_games, t.moves, t.train, t.moves / s, t.nodes / s, left);
+                     ")  %.0f positions/s  %.0f nodes/s  depth %.2f  ETA %.0fs   ",
+                     t.games, total_games, t.moves, t.train, t.moves / s, t.nodes / s,
+                     t.moves ? double(t.depth_sum) / double(t.moves) : 0.0, left);
         if (last) std::fprintf(stderr, "\n");
     }
 
@@ -163,15 +171,22 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
         totals.moves += game.moves.size();
         totals.train += game.training_positions();
         totals.nodes += stats.nodes;
+        totals.depth_sum += stats.depth_sum;
         if (report_to_launcher) {
-            std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", totals.games, totals.moves,
-                        totals.train, totals.nodes);
+            std::printf("%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", totals.games,
+                        totals.moves, totals.train, totals.nodes, totals.depth_sum);
             std::fflush(stdout);
         } else {
             progress.show(totals, g + 1 == games);
         }
     }
     return writer.close() ? 0 : 1;
+}
+
+std::string limits_text(const SelfPlaySettings& play) {
+    std::string text = std::to_string(play.nodes) + " nodes per move";
+    if (play.soft_nodes != 0) text += " (no iteration started past " + std::to_string(play.soft_nodes) + ")";
+    return text;
 }
 
 std::string shell_quote(const std::string& s) {
@@ -233,8 +248,8 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
         }
         workers.push_back({pipe, "", {}, true});
     }
-    std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n", o.workers,
-                 o.games, o.seed, o.play.nodes);
+    std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %s\n", o.workers, o.games, o.seed,
+                 limits_text(o.play).c_str());
     ProgressLine progress(o.games);
     for (;;) {
         std::vector<pollfd> fds;
@@ -254,14 +269,12 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
             }
             w.pending.append(buffer, size_t(got));
             for (size_t end; (end = w.pending.find('\n')) != std::string::npos; w.pending.erase(0, end + 1))
-                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
-                            &w.totals.games, &w.totals.moves, &w.totals.train, &w.totals.nodes);
+                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
+                            &w.totals.games, &w.totals.moves, &w.totals.train, &w.totals.nodes,
+                            &w.totals.depth_sum);
         }
         Totals all;
-        for (const Worker& w : workers) {
-            all.games += w.totals.games, all.moves += w.totals.moves;
-            all.train += w.totals.train, all.nodes += w.totals.nodes;
-        }
+        for (const Worker& w : workers) all.add(w.totals);
         progress.show(all, fds.empty());
     }
     bool failed = false;
@@ -273,8 +286,7 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
                          part_path(o.out, k).c_str());
             failed = true;
         }
-        all.games += workers[k].totals.games, all.moves += workers[k].totals.moves;
-        all.train += workers[k].totals.train, all.nodes += workers[k].totals.nodes;
+        all.add(workers[k].totals);
     }
     progress.show(all, true);
     if (failed) return 1;
@@ -300,8 +312,8 @@ int main(int argc, char** argv) {
         if (o.workers == 1) {
             // One worker: play here, with the seed of worker 0 of 1, so the
             // file is the same as a launched single worker would write.
-            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %u nodes per move\n",
-                         o.games, o.seed, o.play.nodes);
+            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %s\n", o.games, o.seed,
+                         limits_text(o.play).c_str());
             return run_worker(o, openings, 0, 1, o.out, false);
         }
         return run_launcher(o, passed_on);

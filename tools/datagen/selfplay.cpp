@@ -12,6 +12,7 @@
 #include "nnue/accumulator.h"
 #include "search/iterative_deepening.h"
 #include "search/search.h"
+#include "search/search_control.h"
 #include "search/startup.h"
 #include "search/tt.h"
 
@@ -48,25 +49,6 @@ namespace {
 // output sequence is fixed by the standard, unlike its distributions.
 uint64_t below(std::mt19937_64& rng, uint64_t n) { return uint64_t((unsigned __int128)rng() * n >> 64); }
 
-struct Searched {
-    Move move;
-    int score;  // side to move's view
-};
-
-Searched search_current(uint32_t nodes, int depth, GameStats* stats) {
-    reset_accumulators();
-    tt_new_search_generation();
-    node_limit = nodes;
-    SearchResult r = search_fixed_depth(depth);
-    node_limit = 0;
-    if (stats) stats->nodes += r.nodes;
-    if (r.pv.length > 0) return {r.pv.moves[0], r.score};
-    // No completed iteration (a tiny node limit): the first legal move.
-    MoveList legal;
-    generate_legal(legal);
-    return {legal.count() ? legal.moves[0] : Move(0), 0};
-}
-
 // Sets a random opening line plus random plies; false when the result is
 // a finished game.
 bool set_random_start(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
@@ -84,6 +66,23 @@ bool set_random_start(const std::vector<std::string>& openings, const SelfPlaySe
 
 }  // namespace
 
+MoveSearch search_move(uint32_t soft_nodes, uint32_t hard_nodes, int depth) {
+    reset_accumulators();
+    tt_new_search_generation();
+    node_limit = hard_nodes;
+    stop_flag.store(false, std::memory_order_relaxed);
+    // An iteration cut at the hard cap is wasted work; past the soft limit
+    // the next one would most likely be cut, so it is not started.
+    const SearchResult r = iterative_deepening(depth, [soft_nodes](const SearchResult& done) {
+        if (soft_nodes != 0 && done.nodes >= soft_nodes) stop_flag.store(true, std::memory_order_relaxed);
+    });
+    node_limit = 0;
+    if (r.pv.length > 0) return {r.pv.moves[0], r.score, r.depth, r.nodes};
+    MoveList legal;
+    generate_legal(legal);
+    return {legal.count() ? legal.moves[0] : Move(0), 0, 0, r.nodes};
+}
+
 GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
                      std::mt19937_64& rng, GameStats* stats) {
     // Every game starts from empty tables, so a game depends only on the
@@ -96,7 +95,8 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
         if (++attempts > 10000) throw std::runtime_error("no playable start position among the openings");
         if (!set_random_start(openings, settings, rng)) continue;
         if (settings.balance_limit <= 0) break;
-        const Searched quick = search_current(settings.balance_nodes, settings.depth, stats);
+        const MoveSearch quick = search_move(0, settings.balance_nodes, settings.depth);
+        if (stats) stats->nodes += quick.nodes;
         if (std::abs(quick.score) <= settings.balance_limit) break;
     }
     if (stats) stats->opening_attempts += attempts;
@@ -139,7 +139,8 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             break;
         }
 
-        const Searched s = search_current(settings.nodes, settings.depth, stats);
+        const MoveSearch s = search_move(settings.soft_nodes, settings.nodes, settings.depth);
+        if (stats) stats->nodes += s.nodes, stats->depth_sum += s.depth;
         const int white_score = position.side_to_move == white ? s.score : -s.score;
         const bool mate = std::abs(s.score) > mate_bound;
         MoveEntry entry;

@@ -13,6 +13,7 @@ namespace datagen {
 
 struct SelfPlaySettings {
     uint32_t nodes = 5000;  // node limit per move (0: none)
+    uint32_t soft_nodes = 0;  // no new iteration starts past this many nodes (0: off)
     int depth = 64;  // depth limit per move
     int random_plies = 4;  // random legal plies after the opening line
     int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns)
@@ -36,7 +37,22 @@ void initialise_selfplay(uint32_t hash_mib);
 struct GameStats {
     int opening_attempts = 0;  // starts tried before one was accepted
     uint64_t nodes = 0;
+    uint64_t depth_sum = 0;  // completed depths of the game's moves, summed
 };
+
+struct MoveSearch {
+    Move move = 0;
+    int score = 0;  // side to move's view
+    int depth = 0;  // the last completed iteration (0: none)
+    uint32_t nodes = 0;
+};
+
+// The search of one move of the global position: iterations 1, 2, ... up to
+// `depth`; none starts once `soft_nodes` are spent (0: no such limit), and
+// the one under way is cut at `hard_nodes` (0: no cap) and thrown away. The
+// move is that of the last completed iteration, or the first legal move when
+// none completed.
+MoveSearch search_move(uint32_t soft_nodes, uint32_t hard_nodes, int depth);
 
 // Plays one game: a random opening line, random plies, a balance check,
 // then the engine against itself. Every move is stored with the search
