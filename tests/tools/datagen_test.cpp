@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "core/movegen.h"
 #include "core/position.h"
@@ -122,15 +123,15 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     EXPECT_GE(drawn.moves.size(), 6u);
 }
 
-TEST_F(SelfPlay, SoftNodeLimitStartsNoIterationPastIt) {
+TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     // From the same fresh tables, the search is the same up to where it
     // stops, so a depth-d search's nodes are the nodes spent once iteration d
     // of any deeper search completes.
-    const auto search_fresh = [](uint32_t soft, uint32_t hard, int depth) {
+    const auto search_fresh = [](uint32_t soft, uint32_t hard, int depth, uint32_t growth_percent = 0) {
         EXPECT_EQ(set_from_fen(OPENINGS[0]), 0);
         tt_clear();
         clear_search_tables();
-        return search_move(soft, hard, depth);
+        return search_move({hard, soft, growth_percent, depth});
     };
     MoveSearch by_depth[8];
     for (int d = 1; d <= 7; ++d) {
@@ -161,6 +162,30 @@ TEST_F(SelfPlay, SoftNodeLimitStartsNoIterationPastIt) {
             EXPECT_EQ(got.nodes, by_depth[c.depth].nodes) << c.why;
         }
     }
+
+    // The predicted cost: after iteration d, the search stops when d's own
+    // nodes grown by the percentage would carry it past the cap; otherwise
+    // d + 1 runs and completes only when it ends below the cap.
+    const auto expected_depth = [&](uint32_t hard, uint32_t percent) {
+        for (int d = 1; d < 7; ++d) {
+            const uint64_t cost = by_depth[d].nodes - (d > 1 ? by_depth[d - 1].nodes : 0);
+            if (by_depth[d].nodes + cost * percent / 100 > hard) return d;
+            if (by_depth[d + 1].nodes >= hard) return d;
+        }
+        return 7;
+    };
+    std::set<int> depths_seen;
+    for (const uint32_t percent : {100u, 150u, 250u}) {
+        for (const uint32_t hard : {n5, (n5 + n6) / 2, n6, n6 + 1, (n6 + by_depth[7].nodes) / 2}) {
+            const int expected = expected_depth(hard, percent);
+            const MoveSearch got = search_fresh(0, hard, 64, percent);
+            EXPECT_EQ(got.depth, expected) << "cap " << hard << ", growth " << percent << "%";
+            EXPECT_EQ(got.move, by_depth[expected].move) << "cap " << hard << ", growth " << percent << "%";
+            depths_seen.insert(expected);
+        }
+    }
+    // The table reaches both sides of the rule, not only one depth.
+    EXPECT_GE(depths_seen.size(), 2u);
 }
 
 TEST_F(SelfPlay, InsufficientMaterial) {

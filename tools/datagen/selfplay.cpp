@@ -66,15 +66,22 @@ bool set_random_start(const std::vector<std::string>& openings, const SelfPlaySe
 
 }  // namespace
 
-MoveSearch search_move(uint32_t soft_nodes, uint32_t hard_nodes, int depth) {
+MoveSearch search_move(const MoveLimits& limits) {
     reset_accumulators();
     tt_new_search_generation();
-    node_limit = hard_nodes;
+    node_limit = limits.hard_nodes;
     stop_flag.store(false, std::memory_order_relaxed);
-    // An iteration cut at the hard cap is wasted work; past the soft limit
-    // the next one would most likely be cut, so it is not started.
-    const SearchResult r = iterative_deepening(depth, [soft_nodes](const SearchResult& done) {
-        if (soft_nodes != 0 && done.nodes >= soft_nodes) stop_flag.store(true, std::memory_order_relaxed);
+    // An iteration cut at the hard cap is wasted work, so none starts that
+    // is unlikely to end below it: past the soft limit, or when the last
+    // iteration's cost grown by growth_percent would pass the cap.
+    uint64_t before = 0;
+    const SearchResult r = iterative_deepening(limits.depth, [&](const SearchResult& done) {
+        const uint64_t last_cost = done.nodes - before;
+        before = done.nodes;
+        if ((limits.soft_nodes != 0 && done.nodes >= limits.soft_nodes) ||
+            (limits.growth_percent != 0 && limits.hard_nodes != 0 &&
+             done.nodes + last_cost * limits.growth_percent / 100 > limits.hard_nodes))
+            stop_flag.store(true, std::memory_order_relaxed);
     });
     node_limit = 0;
     if (r.pv.length > 0) return {r.pv.moves[0], r.score, r.depth, r.nodes};
@@ -95,7 +102,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
         if (++attempts > 10000) throw std::runtime_error("no playable start position among the openings");
         if (!set_random_start(openings, settings, rng)) continue;
         if (settings.balance_limit <= 0) break;
-        const MoveSearch quick = search_move(0, settings.balance_nodes, settings.depth);
+        const MoveSearch quick = search_move({.hard_nodes = settings.balance_nodes, .depth = settings.depth});
         if (stats) stats->nodes += quick.nodes;
         if (std::abs(quick.score) <= settings.balance_limit) break;
     }
@@ -139,7 +146,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             break;
         }
 
-        const MoveSearch s = search_move(settings.soft_nodes, settings.nodes, settings.depth);
+        const MoveSearch s = search_move({settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
         if (stats) stats->nodes += s.nodes, stats->depth_sum += s.depth;
         const int white_score = position.side_to_move == white ? s.score : -s.score;
         const bool mate = std::abs(s.score) > mate_bound;

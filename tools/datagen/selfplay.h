@@ -14,6 +14,7 @@ namespace datagen {
 struct SelfPlaySettings {
     uint32_t nodes = 5000;  // node limit per move (0: none)
     uint32_t soft_nodes = 0;  // no new iteration starts past this many nodes (0: off)
+    uint32_t growth_percent = 0;  // nor one whose predicted cost would pass `nodes` (0: off)
     int depth = 64;  // depth limit per move
     int random_plies = 4;  // random legal plies after the opening line
     int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns)
@@ -47,12 +48,19 @@ struct MoveSearch {
     uint32_t nodes = 0;
 };
 
-// The search of one move of the global position: iterations 1, 2, ... up to
-// `depth`; none starts once `soft_nodes` are spent (0: no such limit), and
-// the one under way is cut at `hard_nodes` (0: no cap) and thrown away. The
-// move is that of the last completed iteration, or the first legal move when
-// none completed.
-MoveSearch search_move(uint32_t soft_nodes, uint32_t hard_nodes, int depth);
+struct MoveLimits {
+    uint32_t hard_nodes = 0;  // the iteration under way is cut here and thrown away (0: no cap)
+    uint32_t soft_nodes = 0;  // no iteration starts once this many nodes are spent (0: off)
+    // Nor one whose cost, predicted as the last iteration's nodes times
+    // growth_percent / 100, would carry the search past hard_nodes (0: off).
+    uint32_t growth_percent = 0;
+    int depth = 64;  // the last iteration
+};
+
+// The search of one move of the global position: iterations 1, 2, ... under
+// the limits. The move is that of the last completed iteration, or the first
+// legal move when none completed.
+MoveSearch search_move(const MoveLimits& limits);
 
 // Plays one game: a random opening line, random plies, a balance check,
 // then the engine against itself. Every move is stored with the search
