@@ -45,7 +45,7 @@ options:
                      (0: off, the default)
   --growth PERCENT   nor one whose cost, predicted as the last iteration's
                      nodes times PERCENT/100, would pass --nodes (0: off, the
-                     default; 150 plays as well and saves about 15% of nodes)
+                     default); both rules save nodes but play weaker
   --depth N          depth limit per move, 1 to 127 (64)
   --hash MIB         transposition table per worker, 1 to 65536 (16)
   --win-score CP     adjudicate a win when |score| >= CP ... (1000)
