@@ -146,7 +146,8 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             break;
         }
 
-        const MoveSearch s = search_move({settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
+        const MoveSearch s =
+            search_move({settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
         if (stats) stats->nodes += s.nodes, stats->depth_sum += s.depth;
         const int white_score = position.side_to_move == white ? s.score : -s.score;
         const bool mate = std::abs(s.score) > mate_bound;
