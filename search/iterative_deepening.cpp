@@ -77,9 +77,9 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
     return result;
 }
 
-SearchResult search_fixed_depth(int depth) {
+SearchResult search_fixed_depth(int depth, const AfterIteration& after_iteration) {
     stop_flag.store(false, std::memory_order_relaxed);
-    return iterative_deepening(depth);
+    return iterative_deepening(depth, after_iteration);
 }
 
 void start_timer(int32_t budget_ms) {

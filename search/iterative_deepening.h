@@ -52,8 +52,9 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
 
 // A silent fixed-depth search, as bench, datagen and the tests run it:
 // clears stop_flag, then the loop above. With node_limit set the search
-// stops there and the last completed iteration counts.
-SearchResult search_fixed_depth(int depth);
+// stops there and the last completed iteration counts; after_iteration may
+// end it early by setting stop_flag.
+SearchResult search_fixed_depth(int depth, const AfterIteration& after_iteration = {});
 
 // Arms a timed search (search thread, before it searches): clears
 // stop_flag, records search_start_time and starts the timer thread with the

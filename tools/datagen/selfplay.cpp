@@ -70,12 +70,12 @@ MoveSearch search_move(const MoveLimits& limits) {
     reset_accumulators();
     tt_new_search_generation();
     node_limit = limits.hard_nodes;
-    stop_flag.store(false, std::memory_order_relaxed);
-    // An iteration cut at the hard cap is wasted work, so none starts that
-    // is unlikely to end below it: past the soft limit, or when the last
-    // iteration's cost grown by growth_percent would pass the cap.
+    // An iteration cut at the hard cap is thrown away (only its table
+    // entries serve later moves), so the rules below keep one from starting
+    // when it is unlikely to end below the cap: past the soft limit, or when
+    // the last iteration's cost grown by growth_percent would pass the cap.
     uint64_t before = 0;
-    const SearchResult r = iterative_deepening(limits.depth, [&](const SearchResult& done) {
+    const SearchResult r = search_fixed_depth(limits.depth, [&](const SearchResult& done) {
         const uint64_t last_cost = done.nodes - before;
         before = done.nodes;
         if ((limits.soft_nodes != 0 && done.nodes >= limits.soft_nodes) ||
