@@ -126,7 +126,11 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
 TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     // From the same fresh tables, the search is the same up to where it
     // stops, so a depth-d search's nodes are the nodes spent once iteration d
-    // of any deeper search completes.
+    // of any deeper search completes. The hard cap is checked on entry to the
+    // main search only, not in quiescence, so a cap equal to an iteration's
+    // total may or may not cut it (that depends on which kind of node comes
+    // last, hence on the network): the caps below lie either above an
+    // iteration's total or well inside the next iteration.
     const auto search_fresh = [](uint32_t soft, uint32_t hard, int depth, uint32_t growth_percent = 0) {
         EXPECT_EQ(set_from_fen(OPENINGS[0]), 0);
         tt_clear();
@@ -138,8 +142,10 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
         by_depth[d] = search_fresh(0, 0, d);
         ASSERT_EQ(by_depth[d].depth, d);
     }
-    const uint32_t n5 = by_depth[5].nodes, n6 = by_depth[6].nodes;
+    const uint32_t n5 = by_depth[5].nodes, n6 = by_depth[6].nodes, n7 = by_depth[7].nodes;
     ASSERT_LT(n5, n6);
+    ASSERT_LT(n6, n7);
+    const uint32_t inside6 = n5 + (n6 - n5) / 2, inside7 = n6 + (n7 - n6) / 2;
 
     const struct {
         uint32_t soft, hard;
@@ -148,9 +154,10 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     } cases[] = {
         {n5, 0, 5, "iteration 5 reaches the soft limit exactly"},
         {n5 + 1, 0, 6, "iteration 5 ends below the soft limit, so 6 starts"},
-        {n5 + 1, n6, 5, "iteration 6 starts and is cut at the hard cap"},
+        {n5 + 1, inside6, 5, "iteration 6 starts and is cut at the hard cap"},
         {n5 + 1, n6 + 1, 6, "iteration 6 ends below the hard cap"},
-        {0, n6, 5, "no soft limit: only the cap"},
+        {0, inside6, 5, "no soft limit: only the cap"},
+        {0, inside7, 6, "no soft limit: iteration 7 is cut"},
         {1, 0, 1, "the first iteration always completes"},
     };
     for (const auto& c : cases) {
@@ -176,7 +183,7 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     };
     std::set<int> depths_seen;
     for (const uint32_t percent : {100u, 150u, 250u}) {
-        for (const uint32_t hard : {n5, (n5 + n6) / 2, n6, n6 + 1, (n6 + by_depth[7].nodes) / 2}) {
+        for (const uint32_t hard : {n5 + 1, inside6, n6 + 1, inside7}) {
             const int expected = expected_depth(hard, percent);
             const MoveSearch got = search_fresh(0, hard, 64, percent);
             EXPECT_EQ(got.depth, expected) << "cap " << hard << ", growth " << percent << "%";
