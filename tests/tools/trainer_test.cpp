@@ -161,6 +161,43 @@ TEST(TrainerNetwork, FloatForwardMatchesQuantisedWithinRounding) {
     EXPECT_GT(largest, 100.0);  // the comparison is not between near-zero values
 }
 
+TEST(TrainerNetwork, ImportIsTheExportsInverse) {
+    // Fine-tuning starts from a network's block: the imported weights must
+    // export to the same bytes, and a factoriser-only network must come back
+    // without bucket rows so that a factoriser-only run sees all of it.
+    for (bool buckets : {false, true}) {
+        FloatNetwork original;
+        original.initialise(17);
+        if (buckets) randomise_buckets(original, 6, 0.05f);
+        for (float& w : original.output_weights) w *= 10;
+        auto block = make_parameter_block();
+        export_network(original, *block);
+
+        FloatNetwork imported;
+        import_network(*block, imported);
+        EXPECT_EQ(has_bucket_rows(imported), buckets);
+        auto again = make_parameter_block();
+        export_network(imported, *again);
+        EXPECT_EQ(std::memcmp(block.get(), again.get(), sizeof(NetworkParameters)), 0) << buckets;
+
+        OptimiserState opt;
+        TrainSettings settings;
+        settings.factoriser_only = !buckets;
+        Trainer t(imported, opt, settings);
+        for (const char* fen : FENS) {
+            const PackedPosition p = packed(fen);
+            EXPECT_NEAR(EVAL_SCALE * t.predict(p), quantised_evaluate(*block, p), 1.1)
+                << fen << " " << buckets;
+        }
+    }
+    // The engine's own block, whatever kind it is.
+    FloatNetwork engine;
+    import_network(quillfen_network_blob, engine);
+    auto block = make_parameter_block();
+    export_network(engine, *block);
+    EXPECT_EQ(std::memcmp(block.get(), &quillfen_network_blob, sizeof(NetworkParameters)), 0);
+}
+
 TEST(TrainerPasses, TrainingForwardMatchesReference) {
     for (bool quantise : {false, true})
         for (bool factoriser_only : {false, true}) {

@@ -205,6 +205,48 @@ void export_network(const FloatNetwork& net, NetworkParameters& out, ExportRepor
     if (report) *report = r;
 }
 
+void import_network(const NetworkParameters& block, FloatNetwork& net) {
+    auto clipped = [](int value, int limit, double scale) {
+        return float(std::clamp(value, -limit, limit) / scale);
+    };
+    std::vector<int> sums(H);
+    for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+        // The mean is taken in integers so that equal rows give a mean equal
+        // to each of them and bucket rows of exactly zero.
+        std::fill(sums.begin(), sums.end(), 0);
+        int active = 0;
+        for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+            if (row_never_active(b, f)) continue;
+            ++active;
+            for (int j = 0; j < H; ++j)
+                sums[j] += std::clamp(int(block.feature_weights[b][f][j]), -FEATURE_WEIGHT_LIMIT,
+                                      FEATURE_WEIGHT_LIMIT);
+        }
+        float* factor = &net.factor_weights[size_t(f) * H];
+        for (int j = 0; j < H; ++j) factor[j] = active ? float(double(sums[j]) / active / QA) : 0.0f;
+        for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+            float* row = &net.bucket_weights[(size_t(b) * FEATURES_PER_BUCKET + f) * H];
+            for (int j = 0; j < H; ++j)
+                row[j] = row_never_active(b, f)
+                             ? 0.0f
+                             : clipped(block.feature_weights[b][f][j], FEATURE_WEIGHT_LIMIT, QA) - factor[j];
+        }
+    }
+    for (int j = 0; j < H; ++j)
+        net.feature_biases[j] = clipped(block.feature_biases[j], FEATURE_BIAS_LIMIT, QA);
+    for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
+        for (int side = 0; side < 2; ++side)
+            for (int j = 0; j < H; ++j)
+                net.output_weights[(size_t(b) * 2 + side) * H + j] =
+                    clipped(block.output_weights[b][side][j], OUTPUT_WEIGHT_LIMIT, QB);
+        net.output_biases[b] = clipped(block.output_biases[b], 32767, double(QA) * QB);
+    }
+}
+
+bool has_bucket_rows(const FloatNetwork& net) {
+    return std::any_of(net.bucket_weights.begin(), net.bucket_weights.end(), [](float w) { return w != 0; });
+}
+
 std::unique_ptr<NetworkParameters> make_parameter_block() {
     auto block = std::make_unique<NetworkParameters>();
     std::memset(block.get(), 0, sizeof(NetworkParameters));

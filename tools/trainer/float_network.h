@@ -121,6 +121,15 @@ struct ExportReport {
 // bucket and zeroing rows that can never be active).
 void export_network(const FloatNetwork& net, NetworkParameters& out, ExportReport* report = nullptr);
 
+// The inverse of the export: float weights that export to exactly `block`.
+// Each feature's factoriser row is the mean of its row over the buckets in
+// which it can be active, and each bucket row holds the rest, so a block
+// whose buckets share their rows (a factoriser-only network) comes back with
+// zero bucket rows. Values beyond the export's limits are clipped to them.
+void import_network(const NetworkParameters& block, FloatNetwork& net);
+// True when some bucket row is not zero (a factoriser-only run would ignore it).
+bool has_bucket_rows(const FloatNetwork& net);
+
 // Heap storage for one parameter block.
 std::unique_ptr<NetworkParameters> make_parameter_block();
 bool save_parameter_block(const NetworkParameters& block, const std::string& path);

@@ -54,7 +54,8 @@ commands:
             --chunk N             positions per exchange between threads (256)
             --seed N              initial weights and shuffling (1)
             --resume FILE         continue a run from its checkpoint (same settings)
-            --init FILE           start from a checkpoint's weights, fresh optimiser
+            --init FILE           start from the weights of a checkpoint or a parameter
+                                  block (an engine network), fresh optimiser
   export  --checkpoint FILE --out FILE
           Writes the parameter block of a checkpoint.
   loss    --net FILE... --data PATH... [--threads N]
@@ -216,8 +217,18 @@ int run_train(Options& o) {
             arguments::fail("--resume: " + o.resume + " is not a checkpoint");
         std::printf("resumed from %s after epoch %d\n", o.resume.c_str(), first_epoch);
     } else if (!o.init.empty()) {
-        if (!load_checkpoint(o.init, net, nullptr, nullptr))
-            arguments::fail("--init: " + o.init + " is not a checkpoint");
+        if (!load_checkpoint(o.init, net, nullptr, nullptr)) {
+            auto block = make_parameter_block();
+            if (!load_parameter_block(o.init, *block))
+                arguments::fail("--init: " + o.init + " is neither a checkpoint nor a parameter block");
+            import_network(*block, net);
+        }
+        // A factoriser-only run reads the shared rows alone: bucket rows
+        // carried in from the start would vanish from what it trains and
+        // come back at the export.
+        if (o.train.factoriser_only && has_bucket_rows(net))
+            arguments::fail("--init: " + o.init +
+                            " has king-bucket rows of its own; train without --factoriser-only");
         std::printf("weights from %s\n", o.init.c_str());
     } else {
         net.initialise(o.seed);
