@@ -51,6 +51,30 @@ SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtim
     return {UNLIMITED_BUDGET_MS, MAX_SEARCH_DEPTH};
 }
 
+void AspirationWindow::centre(int previous_score, int depth) {
+    if (depth < ASPIRATION_MIN_DEPTH) {
+        alpha = -infinite_score;
+        beta = infinite_score;
+        return;
+    }
+    alpha = std::max(previous_score - delta, -infinite_score);
+    beta = std::min(previous_score + delta, infinite_score);
+}
+
+bool AspirationWindow::accept(int score) {
+    // A bound at the infinite score cannot be failed: no score reaches it.
+    if (score <= alpha && alpha > -infinite_score) {
+        beta = (alpha + beta) / 2;
+        alpha = std::max(score - delta, -infinite_score);
+    } else if (score >= beta && beta < infinite_score) {
+        beta = std::min(score + delta, infinite_score);
+    } else {
+        return true;
+    }
+    delta += delta / 2;
+    return false;
+}
+
 SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& after_iteration) {
     depth_limit = std::min(depth_limit, MAX_SEARCH_DEPTH);
     SearchResult result;
@@ -59,12 +83,19 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
     init_search_stack(stack);
     node_count = 0;
 
-    // Every iteration searches the full window: an interrupted iteration is
-    // thrown away, a completed one is reported and its first move kept.
+    // An interrupted iteration is thrown away, a completed one is reported
+    // and its first move kept. A root search that fails outside its window
+    // leaves the line of the last completed iteration in place (fail low) or
+    // starts it with the move that failed high; either way the root is
+    // searched again before anything is reported.
+    AspirationWindow window;
     for (iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
         sel_depth = 0;
-        const int score =
-            pv_search(-infinite_score, infinite_score, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
+        window.centre(result.score, iteration_depth);
+        int score;
+        do {
+            score = pv_search(window.alpha, window.beta, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
+        } while (!search_must_stop() && !window.accept(score));
         if (search_must_stop()) break;
         result.score = score;
         result.pv = root_pv;

@@ -11,6 +11,7 @@
 
 #include "core/types.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 // The iteration in progress; written by the loop, keeps its last value.
 extern int32_t iteration_depth;
@@ -40,11 +41,35 @@ struct SearchResult {
     int depth = 0;  // the last completed iteration (0: none)
 };
 
+// The root window of one iteration. From ASPIRATION_MIN_DEPTH on, an
+// iteration starts narrowed to the previous score plus or minus delta; a root
+// score outside widens it (fail low: beta to the middle, alpha to score minus
+// delta; fail high: beta to score plus delta) and delta grows by half, and
+// the root is searched again. Delta starts at ASPIRATION_DELTA and carries
+// over from one iteration to the next, so a search whose score keeps jumping
+// soon works with wide windows.
+constexpr int ASPIRATION_MIN_DEPTH = 4;
+constexpr int ASPIRATION_DELTA = 42;
+
+struct AspirationWindow {
+    int alpha = -infinite_score;
+    int beta = infinite_score;
+    int delta = ASPIRATION_DELTA;
+
+    // The window of an iteration at `depth` after a previous score.
+    void centre(int previous_score, int depth);
+    // After a root search returned `score`: true when the score lies inside
+    // the window (the iteration is done); otherwise widens the window and
+    // returns false.
+    bool accept(int score);
+};
+
 // Called after every completed iteration with the result so far.
 using AfterIteration = std::function<void(const SearchResult&)>;
 
-// Iterations 1, 2, ... of the root search of the global position with the
-// full window on a fresh search stack, node_count reset first. The loop ends
+// Iterations 1, 2, ... of the root search of the global position in the
+// window above on a fresh search stack, node_count reset first. An iteration
+// is complete once its score lies inside its window. The loop ends
 // after iteration `depth_limit` (at most MAX_SEARCH_DEPTH) or as soon as
 // stop_flag is set; an interrupted iteration is thrown away. stop_flag is
 // not touched here: the caller arms it (start_timer, search_fixed_depth).
