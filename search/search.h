@@ -26,10 +26,12 @@ struct PvLine {
 int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry);
 int quiescence(int alpha, int beta, SearchStackEntry* entry);
 
-// Node budget for tools such as the data generator: when non-zero, the main
-// search raises stop_flag once node_count reaches it (tested once per
-// pv_search call, so quiescence may overshoot a little). 0, the default,
-// means no limit. Set by the caller before a search; the engine never does.
+// Node budget of a search ("go nodes", the data generator): when non-zero,
+// the main search raises stop_flag once node_count reaches it (tested once
+// per pv_search call, so the count may pass it by one quiescence tree). 0,
+// the default, means no limit. Written before a search and read during it,
+// both by the thread that searches: the search thread of a "go" sets it
+// from the "go" line and clears it afterwards; tools set it themselves.
 extern uint32_t node_limit;
 
 // Every entry: cont_index 0xFFFF, static_eval no_eval, ply = i - 4 (i >= 4).

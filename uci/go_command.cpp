@@ -42,6 +42,8 @@ GoParameters parse_go_line(const std::string& line) {
             words >> go.binc;
         else if (word == "movestogo")
             words >> go.movestogo;
+        else if (word == "nodes")
+            words >> go.nodes;
         else if (word == "infinite")
             go.infinite = true;
         else if (word == "perft") {
@@ -74,7 +76,7 @@ void handle_go(const std::string& line) {
     // Detached: the command loop waits for search_thread_busy, not for the
     // thread, so that "quit" during a search need not join it.
     std::thread([go] {
-        search_thread_main(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc, go.movestogo);
+        search_thread_main(go);
         finish_search_thread();
     }).detach();
 }

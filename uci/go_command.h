@@ -14,6 +14,7 @@ struct GoParameters {
     int32_t binc = 0;
     int32_t movestogo = 0;
     int32_t perft_depth = 0;
+    int64_t nodes = 0;  // node budget; 0 or less: none
     bool infinite = false;
     bool perft = false;
 
@@ -22,7 +23,8 @@ struct GoParameters {
 
 // Reads the words of a "go" line (any white space separates them). A value
 // that is not a number ends the reading and is 0; a number beyond 32 bits
-// becomes the nearest limit; a repeated word keeps its last value.
+// (64 bits for `nodes`) becomes the nearest limit; a repeated word keeps its
+// last value.
 GoParameters parse_go_line(const std::string& line);
 
 // Runs the perft report, or starts a detached search thread and returns.

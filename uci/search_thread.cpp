@@ -1,13 +1,16 @@
 #include "uci/search_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
 #include "search/iterative_deepening.h"
+#include "search/search.h"
 #include "search/search_control.h"
 #include "search/tt.h"
 
@@ -55,15 +58,22 @@ std::string score_text(int score) {
     return " cp " + std::to_string(score);
 }
 
-void search_thread_main(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime, int32_t winc,
-                        int32_t binc, int32_t movestogo) {
-    const SearchLimits limits =
-        compute_search_limits(depth, movetime, wtime, btime, winc, binc, movestogo, position.side_to_move);
+uint32_t go_node_limit(int64_t nodes) {
+    if (nodes <= 0) return 0;
+    return uint32_t(std::min<int64_t>(nodes, std::numeric_limits<uint32_t>::max()));
+}
 
+void search_thread_main(const GoParameters& go) {
+    const SearchLimits limits = compute_search_limits(go.depth, go.movetime, go.wtime, go.btime, go.winc,
+                                                      go.binc, go.movestogo, position.side_to_move);
+
+    // Set for this search only: a later "go" without `nodes` has no budget.
+    node_limit = go_node_limit(go.nodes);
     start_timer(limits.budget_ms);
     Move best_move = iterative_deepening(limits.depth_limit, print_info_line).best_move;
-    // Ends the timer's wait when the depth limit came first.
+    // Ends the timer's wait when the depth or node limit came first.
     stop_timer();
+    node_limit = 0;
 
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move beats

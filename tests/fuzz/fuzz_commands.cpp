@@ -4,7 +4,9 @@
 // search stopped and its thread done.
 //
 // Three things are bounded so that one input stays quick: every search stops
-// after a small number of nodes (node_limit), "go perft" is cut to depth 2,
+// after a small number of nodes (a "nodes" word of its own, read before any
+// word of the input, whose own "nodes" words are disarmed), "go perft" is cut
+// to depth 2,
 // and the numbers of a "setoption" line are cut to their first digit (a
 // "Hash" of at most 9 MiB). Everything else reaches the engine unchanged.
 #include <cctype>
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t SEARCH_NODES = 400;
+constexpr const char* SEARCH_NODES = "400";
 
 // Swallows everything written to std::cout.
 class NullBuffer : public std::streambuf {
@@ -47,6 +49,13 @@ std::string bounded_line(const std::string& line) {
     if (word == "go") {
         const GoParameters go = parse_go_line(line);
         if (go.perft && go.perft_depth > 2) return "go perft 2";
+        if (go.perft) return line;
+        // "go nodes 400 <the rest>", with every "nodes" of the rest renamed so
+        // that none can raise the budget again.
+        std::string rest = line;
+        for (size_t at; (at = rest.find("nodes")) != std::string::npos;) rest[at + 4] = 'X';
+        const size_t go_end = rest.find("go") + 2;
+        return rest.substr(0, go_end) + " nodes " + SEARCH_NODES + rest.substr(go_end);
     } else if (word == "setoption") {
         std::string cut;
         for (size_t i = 0; i < line.size(); ++i)
@@ -62,7 +71,6 @@ std::string bounded_line(const std::string& line) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initialise_core();
     initialise_search(1);
-    node_limit = SEARCH_NODES;
     std::cout.rdbuf(&null_buffer);
     return 0;
 }

@@ -27,6 +27,11 @@ GoParameters values(int32_t depth, int32_t movetime, int32_t wtime, int32_t btim
     return go;
 }
 
+GoParameters with_nodes(GoParameters go, int64_t nodes) {
+    go.nodes = nodes;
+    return go;
+}
+
 GoParameters with_marks(GoParameters go, bool infinite, bool perft, int32_t perft_depth = 0) {
     go.infinite = infinite;
     go.perft = perft;
@@ -49,7 +54,13 @@ TEST(GoParser, ReadsWordsAndValues) {
         {"go perft 3 depth 9", with_marks(values(9, 0, 0, 0, 0, 0, 0), false, true, 3)},
         // Unknown words and stray numbers are passed over.
         {"go ponder wtime 100", values(0, 0, 100, 0, 0, 0, 0)},
-        {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8", values(0, 0, 0, 8, 0, 0, 0)},
+        {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8", with_nodes(values(0, 0, 0, 8, 0, 0, 0), 5)},
+        // The node budget: 64 bits, any sign (0 or less means none).
+        {"go nodes 25000", with_nodes(values(0, 0, 0, 0, 0, 0, 0), 25000)},
+        {"go wtime 9000 nodes 99999999999 depth 4", with_nodes(values(4, 0, 9000, 0, 0, 0, 0), 99999999999)},
+        {"go nodes -3 nodes 7", with_nodes(values(0, 0, 0, 0, 0, 0, 0), 7)},
+        {"go nodes 99999999999999999999 depth 4", with_nodes(values(0, 0, 0, 0, 0, 0, 0), INT64_MAX)},
+        {"go nodes many depth 4", values(0, 0, 0, 0, 0, 0, 0)},
         // The last of a repeated word wins.
         {"go depth 3 depth 8", values(8, 0, 0, 0, 0, 0, 0)},
         {"go depth -4 movetime +12", values(-4, 12, 0, 0, 0, 0, 0)},
@@ -69,7 +80,7 @@ TEST(GoParser, ReadsWordsAndValues) {
                                      << " wtime " << got.wtime << " btime " << got.btime << " winc "
                                      << got.winc << " binc " << got.binc << " movestogo " << got.movestogo
                                      << " perft " << got.perft << "/" << got.perft_depth << " infinite "
-                                     << got.infinite;
+                                     << got.infinite << " nodes " << got.nodes;
     }
 }
 
@@ -162,6 +173,43 @@ TEST(GoCommand, DepthLimitCountsOverClocksButNotOverMovetime) {
     engine.send_line("go movetime 300 depth 2");
     lines = engine.read_until("bestmove");
     EXPECT_GT(lines_starting(lines, "info depth").size(), 2u);
+}
+
+TEST(GoCommand, NodeBudgetEndsTheSearchWithoutStop) {
+    EngineProcess engine;
+    skip_banner(engine);
+    struct Case {
+        std::string go;
+        uint64_t most_nodes;  // the last reported iteration counted at most this many
+        int least_depth;  // and reached at least this depth
+    };
+    const Case cases[] = {
+        {"go nodes 20000", 20000, 1},
+        // Whichever limit comes first: the budget before a long move time,
+        {"go nodes 3000 movetime 600000", 3000, 1},
+        // the depth before a large budget.
+        {"go depth 3 nodes 100000000", 100000000, 3},
+        // 0 or less: no budget.
+        {"go nodes 0 depth 8", UINT64_MAX, 8},
+        {"go nodes -5 depth 8", UINT64_MAX, 8},
+        // A "go" without the word after one with it has no budget.
+        {"go depth 8", UINT64_MAX, 8},
+    };
+    for (const Case& c : cases) {
+        engine.send_line("go nodes 500");
+        ASSERT_EQ(engine.read_until("bestmove", 60).back().rfind("bestmove ", 0), 0u);
+        engine.send_line(c.go);
+        // No "stop" is sent: the search must end on its own.
+        const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+        ASSERT_EQ(lines.back().rfind("bestmove ", 0), 0u) << c.go;
+        EXPECT_NE(lines.back(), "bestmove 0000") << c.go;
+        ASSERT_GE(lines.size(), 2u) << c.go;
+        InfoLine last;
+        ASSERT_TRUE(parse_info_line(lines[lines.size() - 2], last))
+            << c.go << ": " << lines[lines.size() - 2];
+        EXPECT_LE(last.nodes, c.most_nodes) << c.go;
+        EXPECT_GE(last.depth, c.least_depth) << c.go;
+    }
 }
 
 TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {

@@ -1,8 +1,13 @@
-// The pure parts of the search driver: the time budget with its depth limit,
+// The search driver: the time budget with its depth limit, the node budget,
 // and the score field of the "info" line.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "search/iterative_deepening.h"
+#include "tests/search/search_helpers.h"
+#include "tests/test_helpers.h"
 #include "uci/search_thread.h"
 
 namespace {
@@ -57,6 +62,58 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
             << c.binc << " " << c.movestogo << " side " << int(c.side);
         EXPECT_EQ(got.depth_limit, c.expected.depth_limit) << c.depth;
     }
+}
+
+TEST(NodeBudget, ValueOfTheGoLine) {
+    const std::pair<int64_t, uint32_t> cases[] = {
+        {0, 0},
+        {-1, 0},
+        {INT64_MIN, 0},
+        {1, 1},
+        {25000, 25000},
+        {4294967295, 4294967295u},
+        // Beyond the node counter: its largest value.
+        {4294967296, 4294967295u},
+        {INT64_MAX, 4294967295u},
+    };
+    for (const auto& [nodes, limit] : cases) EXPECT_EQ(go_node_limit(nodes), limit) << nodes;
+}
+
+TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
+    // The budget is checked at every node of the main search, not in
+    // quiescence: the count ends at the budget or past it by what the
+    // quiescence tree under way when the budget ran out adds. Such trees stay
+    // far below 2,000 nodes in these positions.
+    constexpr uint32_t QUIESCENCE_TREE = 2000;
+    // None ends its search before the largest budget (no mate within reach).
+    const char* fens[] = {
+        "startpos",
+        "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    std::ostringstream output;
+    std::streambuf* const console = std::cout.rdbuf(output.rdbuf());
+    for (const char* fen : fens) {
+        for (int64_t budget : {1, 137, 5000, 40000}) {
+            search_test::fresh_search_state();
+            test_helpers::set_position(fen);
+            output.str("");
+            {
+                // As "go" does before it starts the search thread.
+                std::lock_guard lock(timer_mutex);
+                stop_request.store(false);
+            }
+            search_thread_main(parse_go_line("go nodes " + std::to_string(budget)));
+            EXPECT_GE(node_count, uint32_t(budget)) << fen << " nodes " << budget;
+            EXPECT_LE(node_count, uint32_t(budget) + QUIESCENCE_TREE) << fen << " nodes " << budget;
+            // The budget belonged to that search only.
+            EXPECT_EQ(node_limit, 0u);
+            EXPECT_NE(output.str().find("bestmove "), std::string::npos) << fen;
+            EXPECT_EQ(output.str().find("bestmove 0000"), std::string::npos) << fen;
+        }
+    }
+    std::cout.rdbuf(console);
 }
 
 TEST(InfoLine, ScoreField) {

@@ -25,10 +25,10 @@ std::string make_cycle(int i) {
         "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4",
     };
     static const char* const goes[] = {
-        "go depth 2",   "go movetime 1",
-        "go infinite",  "go wtime 30 btime 30",
-        "go depth 1",   "go",
-        "go nodes 100", "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 1",
+        "go depth 2",  "go movetime 1",
+        "go infinite", "go wtime 30 btime 30",
+        "go depth 1",  "go",
+        "go nodes 0",  "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 1",
     };
     static const char* const options[] = {
         "setoption name Hash value 1",
@@ -40,9 +40,9 @@ std::string make_cycle(int i) {
     std::string commands = std::string(options[(i / 5) % 5]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
     commands += std::string(goes[i % 8]) + "\n";
-    // Searches without a limit (outside the mated position, where even 127
-    // iterations end at once): the lines that arrive while they run are
-    // dropped, "isready" included.
+    // Searches without a limit ("nodes 0" sets none; outside the mated
+    // position, where even 127 iterations end at once): the lines that
+    // arrive while they run are dropped, "isready" included.
     const bool unlimited = (i % 8 == 2 || i % 8 == 5 || i % 8 == 6) && i % 5 != 3;
     if (unlimited && i % 3 == 0) commands += "isready\nposition startpos moves a2a3\nucinewgame\nd\n";
     commands += "stop\n";
