@@ -232,6 +232,7 @@ TEST_F(BadCommandLine, Trainer) {
             {train({"--lr", "0"}), "--lr: '0' must be above 0"},
             {train({"--lr", "fast"}), "--lr: 'fast' is not a number"},
             {train({"--lr-step", "0"}), "--lr-step: '0' is below the minimum 1"},
+            {train({"--warmup", "-1"}), "--warmup: '-1' is below the minimum 0"},
             {train({"--validation", "1"}), "--validation: '1' must be below 1"},
             {train({"--result-weight", "1.5"}), "--result-weight: '1.5' is above the maximum 1"},
             {train({"--scale", "nan"}), "--scale: 'nan' is not a number"},

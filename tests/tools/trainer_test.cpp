@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "core/make_move.h"
 #include "core/movegen.h"
@@ -15,6 +16,7 @@
 #include "nnue/evaluate.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/float_network.h"
+#include "tools/trainer/schedule.h"
 #include "tools/trainer/yardstick.h"
 
 using namespace trainer;
@@ -51,6 +53,74 @@ void randomise_buckets(FloatNetwork& net, uint64_t seed, float spread) {
     }
     for (int j = 0; j < H; ++j) net.feature_biases[j] = 0.05f * float(j % 7) - 0.1f;
     for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) net.output_biases[b] = 0.01f * float(b) - 0.03f;
+}
+
+TEST(RateSchedule, CosineFallsWithEveryBatchOfTheRun) {
+    RateSchedule cosine;
+    cosine.lr = 0.001;
+    cosine.lr_final = 0.00001;
+    cosine.epochs = 2;
+    cosine.batches_per_epoch = 101;
+    EXPECT_DOUBLE_EQ(cosine.rate(0, 0), 0.001);
+    EXPECT_DOUBLE_EQ(cosine.rate(1, 100), 0.00001);
+    // Batch 101 of 202 (from 0) lies at 101/201 of the run: just past the middle.
+    const double middle = 0.00001 + 0.5 * (0.001 - 0.00001) * (1 + std::cos(M_PI * 101.0 / 201.0));
+    EXPECT_DOUBLE_EQ(cosine.rate(1, 0), middle);
+    // Within an epoch the rate falls batch by batch, not once per epoch.
+    double previous = cosine.rate(0, 0);
+    for (int epoch = 0; epoch < 2; ++epoch)
+        for (int batch = epoch == 0 ? 1 : 0; batch < 101; ++batch) {
+            const double now = cosine.rate(epoch, batch);
+            EXPECT_LT(now, previous) << epoch << " " << batch;
+            previous = now;
+        }
+    // A run of one batch stays at the starting rate.
+    cosine.epochs = 1;
+    cosine.batches_per_epoch = 1;
+    EXPECT_DOUBLE_EQ(cosine.rate(0, 0), 0.001);
+}
+
+TEST(RateSchedule, StepsAndWarmUp) {
+    RateSchedule steps;
+    steps.lr = 0.01;
+    steps.lr_step = 2;
+    steps.lr_gamma = 0.5;
+    steps.epochs = 5;
+    steps.batches_per_epoch = 10;
+    const std::tuple<int, int, double> step_cases[] = {{0, 0, 0.01},  {0, 9, 0.01},  {1, 5, 0.01},
+                                                       {2, 0, 0.005}, {3, 9, 0.005}, {4, 3, 0.0025}};
+    for (const auto& [epoch, batch, expected] : step_cases)
+        EXPECT_DOUBLE_EQ(steps.rate(epoch, batch), expected) << epoch << " " << batch;
+
+    // The warm-up counts batches over the whole run, across epoch ends.
+    RateSchedule warm = steps;
+    warm.warmup_batches = 15;
+    EXPECT_DOUBLE_EQ(warm.rate(0, 0), 0.01 / 15);
+    EXPECT_DOUBLE_EQ(warm.rate(0, 9), 0.01 * 10 / 15);
+    EXPECT_DOUBLE_EQ(warm.rate(1, 4), 0.01);
+    EXPECT_DOUBLE_EQ(warm.rate(1, 5), 0.01);
+    EXPECT_DOUBLE_EQ(warm.rate(2, 0), 0.005);
+}
+
+TEST(Yardstick, BestScaleFindsTheSpreadOfTheTargets) {
+    // Targets that are exactly sigmoid(f * y): the fit finds f, where the
+    // loss vanishes, whatever the plain loss at factor 1.
+    for (double factor : {0.6, 1.0, 1.25, 2.5}) {
+        std::vector<double> outputs;
+        std::vector<float> targets;
+        for (int i = -200; i <= 200; ++i) {
+            const double y = i / 50.0;
+            outputs.push_back(y);
+            targets.push_back(float(1 / (1 + std::exp(-factor * y))));
+        }
+        const ScaleFit fit = best_scale(outputs, targets);
+        EXPECT_NEAR(fit.factor, factor, 1e-3) << factor;
+        EXPECT_LT(fit.fitted_loss, 1e-9) << factor;
+        EXPECT_LE(fit.fitted_loss, fit.loss) << factor;
+        if (factor != 1.0) {
+            EXPECT_GT(fit.loss, 1e-4) << factor;
+        }
+    }
 }
 
 }  // namespace

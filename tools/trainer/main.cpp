@@ -18,6 +18,7 @@
 #include "core/startup.h"
 #include "tools/arguments/arguments.h"
 #include "tools/trainer/dataset.h"
+#include "tools/trainer/schedule.h"
 #include "tools/trainer/trainer.h"
 #include "tools/trainer/yardstick.h"
 
@@ -36,9 +37,11 @@ commands:
             --epochs N            passes over the training set (10)
             --batch N             positions per step (16384)
             --lr X                starting learning rate (0.001)
-            --lr-final X          cosine decay to this rate at the last epoch (0.00001)
+            --lr-final X          cosine decay, batch by batch, to this rate at the
+                                  last batch of the run (0.00001)
             --lr-step N           instead: multiply the rate by --lr-gamma every N epochs
             --lr-gamma X          (0.3)
+            --warmup N            the first N batches climb linearly to the rate (0)
             --result-weight X     share of the game result in the target (0.3)
             --scale X             centipawns per sigmoid unit of score and output (400)
             --loss-power X        loss = |sigmoid(out) - target|^X (2)
@@ -81,7 +84,7 @@ commands:
 struct Options {
     std::vector<std::string> data, fens, validation_data, nets;
     std::string out, resume, init, checkpoint, net, fens_file, engine;
-    int epochs = 10, batch = 16384, threads = 2, lr_step = 0, batches = 20, count = 20;
+    int epochs = 10, batch = 16384, threads = 2, lr_step = 0, batches = 20, count = 20, warmup = 0;
     double lr = 0.001, lr_final = 0.00001, lr_gamma = 0.3;
     uint64_t seed = 1;
     TrainSettings train;
@@ -112,6 +115,7 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
         parser.real("--lr-final", o.lr_final, non_negative);
         parser.integer("--lr-step", o.lr_step, 1);
         parser.real("--lr-gamma", o.lr_gamma, positive);
+        parser.integer("--warmup", o.warmup, 0);
         parser.real("--result-weight", o.train.result_weight, RealRange{0, 1});
         parser.real("--scale", o.train.score_scale, positive);
         parser.real("--loss-power", o.train.loss_power, positive);
@@ -161,13 +165,6 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
         if (!std::filesystem::is_directory(o.out))
             arguments::fail("--out: cannot make the folder " + o.out + (ec ? ": " + ec.message() : ""));
     }
-}
-
-double learning_rate(const Options& o, int epoch) {
-    if (o.lr_step > 0) return o.lr * std::pow(o.lr_gamma, epoch / o.lr_step);
-    if (o.epochs <= 1) return o.lr;
-    const double progress = double(epoch) / (o.epochs - 1);
-    return o.lr_final + 0.5 * (o.lr - o.lr_final) * (1 + std::cos(M_PI * progress));
 }
 
 std::string format_seconds(double s) {
@@ -270,11 +267,11 @@ int run_train(Options& o) {
         log << "\ngames " << data.games << " train " << data.train.size() << " validation "
             << data.validation.size() << "\nepochs " << o.epochs << " batch " << o.batch << " lr " << o.lr
             << (o.lr_step ? " step " + std::to_string(o.lr_step) + " gamma " + std::to_string(o.lr_gamma)
-                          : " cosine to " + std::to_string(o.lr_final))
-            << " result-weight " << o.train.result_weight << " scale " << o.train.score_scale
-            << " loss-power " << o.train.loss_power << " factoriser-only " << o.train.factoriser_only
-            << " seed " << o.seed << " validation " << o.load.validation_fraction << " max-score "
-            << o.load.max_score << " dedup " << o.load.dedup
+                          : " cosine per batch to " + std::to_string(o.lr_final))
+            << " warmup " << o.warmup << " result-weight " << o.train.result_weight << " scale "
+            << o.train.score_scale << " loss-power " << o.train.loss_power << " factoriser-only "
+            << o.train.factoriser_only << " seed " << o.seed << " validation " << o.load.validation_fraction
+            << " max-score " << o.load.max_score << " dedup " << o.load.dedup
             << (o.resume.empty() ? "" : " resume " + o.resume) << (o.init.empty() ? "" : " init " + o.init)
             << "\n";
     }
@@ -282,6 +279,7 @@ int run_train(Options& o) {
     Trainer trainer(net, opt, o.train);
     std::vector<uint32_t> order(data.train.size());
     const int batches = int((order.size() + o.batch - 1) / o.batch);
+    const RateSchedule schedule{o.lr, o.lr_final, o.lr_step, o.lr_gamma, o.epochs, batches, o.warmup};
     std::printf("%zu training positions, %d batches of %d per epoch, %d threads\n", data.train.size(),
                 batches, o.batch, o.threads);
     if (first_epoch == 0 && !data.validation.empty())
@@ -290,7 +288,6 @@ int run_train(Options& o) {
     const auto run_start = std::chrono::steady_clock::now();
     uint64_t positions_done = 0;
     for (int epoch = first_epoch; epoch < o.epochs; ++epoch) {
-        const float lr = float(learning_rate(o, epoch));
         for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
         shuffle_indices(order, o.seed * 1000003 + uint64_t(epoch));
         const auto epoch_start = std::chrono::steady_clock::now();
@@ -299,7 +296,8 @@ int run_train(Options& o) {
         for (int b = 0; b < batches; ++b) {
             const size_t begin = size_t(b) * o.batch;
             const int count = int(std::min<size_t>(o.batch, order.size() - begin));
-            loss += trainer.train_batch(data.train.data(), order.data() + begin, count, lr);
+            loss += trainer.train_batch(data.train.data(), order.data() + begin, count,
+                                        float(schedule.rate(epoch, b)));
             positions_done += count;
             const auto now = std::chrono::steady_clock::now();
             if (now - last_report > std::chrono::seconds(2) || b + 1 == batches) {
@@ -320,6 +318,8 @@ int run_train(Options& o) {
         char validation_text[64] = "-";
         if (!data.validation.empty())
             std::snprintf(validation_text, sizeof validation_text, "%.6f  yardstick %.6f", validation, fixed);
+        // The rate of the epoch's last batch.
+        const double lr = schedule.rate(epoch, batches - 1);
         std::printf("epoch %d: lr %.7f  training loss %.6f  validation loss %s  (%.0f positions/s)\n",
                     epoch + 1, lr, loss / order.size(), validation_text, order.size() / epoch_seconds);
         std::fflush(stdout);
@@ -388,8 +388,10 @@ int run_loss(Options& o) {
             std::fprintf(stderr, "error: %s can no longer be read\n", path.c_str());
             return 1;
         }
-        std::printf("%s: yardstick loss %.6f over %zu positions\n", path.c_str(),
-                    yardstick_loss(*block, data.train, o.threads), data.train.size());
+        const ScaleFit fit = yardstick_fit(*block, data.train, o.threads);
+        std::printf(
+            "%s: yardstick loss %.6f over %zu positions; %.6f at the best scale (evaluation x %.3f)\n",
+            path.c_str(), fit.loss, data.train.size(), fit.fitted_loss, fit.factor);
     }
     return 0;
 }

@@ -21,4 +21,19 @@ TrainSettings yardstick_settings();
 double yardstick_loss(const NetworkParameters& block, const std::vector<PackedPosition>& positions,
                       int threads);
 
+// The yardstick at the network's best-fitting scale: the evaluations
+// multiplied by the factor that gives the lowest yardstick loss. Two networks
+// whose evaluations differ only in spread score the same here, so a choice
+// of training settings is judged apart from the scale it happens to give.
+struct ScaleFit {
+    double loss = 0;  // the plain yardstick (factor 1)
+    double factor = 1;  // the best factor, within 0.25 .. 4
+    double fitted_loss = 0;  // the yardstick at that factor
+};
+ScaleFit yardstick_fit(const NetworkParameters& block, const std::vector<PackedPosition>& positions,
+                       int threads);
+
+// The same fit on network outputs y (units of 400 cp) and targets directly.
+ScaleFit best_scale(const std::vector<double>& outputs, const std::vector<float>& targets);
+
 }  // namespace trainer
