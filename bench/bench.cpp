@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         total_seconds += seconds;
 
         const std::string best = result.pv.length ? move_to_text(result.pv.moves[0]) : "0000";
-        std::printf("%2d/%zu nodes %10u score %6d best %-5s %s\n", index, std::size(POSITIONS), result.nodes,
-                    result.score, best.c_str(), fen);
+        std::printf("%2d/%zu nodes %10llu score %6d best %-5s %s\n", index, std::size(POSITIONS),
+                    static_cast<unsigned long long>(result.nodes), result.score, best.c_str(), fen);
         std::fflush(stdout);
     }
 

@@ -121,6 +121,10 @@ void start_timer(int32_t budget_ms) {
 
 void stop_timer() {
     request_stop();
+    join_timer();
+}
+
+void join_timer() {
     if (timer_thread.joinable()) timer_thread.join();
 }
 
@@ -135,7 +139,11 @@ void request_stop() {
 void timer_thread_main(int32_t milliseconds) {
     std::unique_lock lock(timer_mutex);
     // The predicate catches a request made before this thread began to wait.
-    timer_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return stop_request.load(); });
+    const auto requested = [] { return stop_request.load(); };
+    if (milliseconds == UNTIL_STOPPED)
+        timer_cv.wait(lock, requested);
+    else
+        timer_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), requested);
     stop_request.store(true);
     stop_flag.store(true);
 }

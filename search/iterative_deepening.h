@@ -25,6 +25,9 @@ struct SearchLimits {
 };
 
 constexpr int32_t UNLIMITED_BUDGET_MS = 6'000'000;
+// The budget of an analysis ("go infinite"): the timer waits for a stop
+// request however long that takes.
+constexpr int32_t UNTIL_STOPPED = -1;
 constexpr int32_t MAX_SEARCH_DEPTH = 127;
 
 // The time budget and depth limit of a "go" for the given side to move.
@@ -37,7 +40,7 @@ struct SearchResult {
     int score = 0;
     PvLine pv;  // of the last completed iteration
     Move best_move = 0;  // first move of the last completed iteration with a non-empty line
-    uint32_t nodes = 0;  // node_count when the loop ended
+    uint64_t nodes = 0;  // node_count when the loop ended
     int depth = 0;  // the last completed iteration (0: none)
 };
 
@@ -83,13 +86,19 @@ SearchResult search_fixed_depth(int depth, const AfterIteration& after_iteration
 
 // Arms a timed search (search thread, before it searches): clears
 // stop_flag, records search_start_time and starts the timer thread with the
-// budget.
+// budget (milliseconds, or UNTIL_STOPPED).
 void start_timer(int32_t budget_ms);
 // Requests a stop, which ends the timer's wait when the search reached its
 // depth limit first, and joins the timer thread, which leaves stop_flag set.
 void stop_timer();
+// Joins the timer thread without requesting a stop: returns once the budget
+// has run out or somebody else ("stop", "quit") has requested one. An
+// analysis that has searched all it can waits here for its "stop".
+void join_timer();
 
 // Sets stop_request under timer_mutex and wakes the timer.
 void request_stop();
 
+// Waits for a stop request, at most `milliseconds` (UNTIL_STOPPED: without
+// a time-out), then sets stop_request and stop_flag.
 void timer_thread_main(int32_t milliseconds);

@@ -5,7 +5,7 @@
 #include "search/history.h"
 #include "search/tt.h"
 
-uint32_t node_limit = 0;
+uint64_t node_limit = 0;
 
 void init_search_stack(SearchStackEntry (&stack)[SEARCH_STACK_SIZE]) {
     for (int i = 0; i < SEARCH_STACK_SIZE; ++i)

@@ -32,7 +32,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry);
 // the default, means no limit. Written before a search and read during it,
 // both by the thread that searches: the search thread of a "go" sets it
 // from the "go" line and clears it afterwards; tools set it themselves.
-extern uint32_t node_limit;
+extern uint64_t node_limit;
 
 // Every entry: cont_index 0xFFFF, static_eval no_eval, ply = i - 4 (i >= 4).
 // The root uses entry 4.

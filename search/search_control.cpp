@@ -8,5 +8,5 @@ std::atomic<bool> search_thread_busy{false};
 std::mutex finish_mutex;
 std::condition_variable finish_cv;
 
-uint32_t node_count = 0;
+uint64_t node_count = 0;
 int32_t sel_depth = 0;

@@ -53,5 +53,5 @@ extern std::mutex finish_mutex;
 extern std::condition_variable finish_cv;
 
 // Written and read by the thread that searches only.
-extern uint32_t node_count;
+extern uint64_t node_count;
 extern int32_t sel_depth;

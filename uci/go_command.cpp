@@ -3,7 +3,6 @@
 #include <sstream>
 #include <thread>
 
-#include "search/iterative_deepening.h"
 #include "search/search_control.h"
 #include "uci/diagnostics.h"
 #include "uci/search_thread.h"
@@ -60,7 +59,6 @@ void handle_go(const std::string& line) {
         perft_divide(go.perft_depth);
         return;
     }
-    if (go.infinite) go.depth = MAX_SEARCH_DEPTH;
 
     wait_for_finishing_search();
     {

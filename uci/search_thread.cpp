@@ -1,10 +1,8 @@
 #include "uci/search_thread.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <limits>
 
 #include "core/movegen.h"
 #include "core/notation.h"
@@ -58,21 +56,31 @@ std::string score_text(int score) {
     return " cp " + std::to_string(score);
 }
 
-uint32_t go_node_limit(int64_t nodes) {
-    if (nodes <= 0) return 0;
-    return uint32_t(std::min<int64_t>(nodes, std::numeric_limits<uint32_t>::max()));
+uint64_t go_node_limit(int64_t nodes) { return nodes > 0 ? uint64_t(nodes) : 0; }
+
+SearchLimits go_search_limits(const GoParameters& go, Color side) {
+    if (go.infinite) return {UNTIL_STOPPED, MAX_SEARCH_DEPTH};
+    return compute_search_limits(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc, go.movestogo,
+                                 side);
 }
 
 void search_thread_main(const GoParameters& go) {
-    const SearchLimits limits = compute_search_limits(go.depth, go.movetime, go.wtime, go.btime, go.winc,
-                                                      go.binc, go.movestogo, position.side_to_move);
+    const SearchLimits limits = go_search_limits(go, position.side_to_move);
 
     // Set for this search only: a later "go" without `nodes` has no budget.
-    node_limit = go_node_limit(go.nodes);
+    // An analysis has none either: it ends on "stop" alone.
+    node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
     start_timer(limits.budget_ms);
     Move best_move = iterative_deepening(limits.depth_limit, print_info_line).best_move;
-    // Ends the timer's wait when the depth or node limit came first.
-    stop_timer();
+    if (go.infinite) {
+        // An analysis whose iterations ended early (a mate found, the
+        // deepest depth reached) holds its move until "stop" or "quit": the
+        // GUI waits for the answer to its "stop", not for one before it.
+        join_timer();
+    } else {
+        // Ends the timer's wait when the depth or node limit came first.
+        stop_timer();
+    }
     node_limit = 0;
 
     if (best_move == 0) {

@@ -240,6 +240,65 @@ TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
     EXPECT_EQ(engine.drain(0.3), "") << "a stop when no search runs is dropped";
 }
 
+TEST(GoCommand, InfiniteSearchAnswersOnlyStop) {
+    // An analysis prints its move after "stop" and never before: not when
+    // its iterations end on their own (a mate in one, found at once, or a
+    // mated root, with all 127 depths done within moments) and not at the
+    // limits that other words on the line would set.
+    const std::string MATE_IN_ONE = "position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+    const std::string MATED = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+    struct Case {
+        std::string position, go;
+        bool runs_out;  // every depth is searched before the "stop"
+        std::string best;  // empty: any move
+    };
+    const Case cases[] = {
+        {MATE_IN_ONE, "go infinite", true, "bestmove a1a8"},
+        {MATED, "go infinite", true, "bestmove 0000"},
+        {MATE_IN_ONE, "go depth 2 infinite", true, "bestmove a1a8"},
+        {"position startpos", "go wtime 1000 btime 1000 infinite", false, ""},
+        {"position startpos", "go infinite winc 50 binc 50 wtime 200 btime 200", false, ""},
+        {"position startpos", "go movetime 100 infinite", false, ""},
+        {"position startpos", "go infinite nodes 1000", false, ""},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const Case& c : cases) {
+        engine.send_line(c.position);
+        engine.send_line(c.go);
+        if (c.runs_out) {
+            const std::vector<std::string> lines = engine.read_until("info depth 127 ", 60);
+            ASSERT_EQ(lines.back().rfind("info depth 127 ", 0), 0u) << c.go << ": " << lines.back();
+            EXPECT_TRUE(lines_starting(lines, "bestmove").empty()) << c.go;
+        }
+        // Waiting, it still drops every line but "stop" and "quit".
+        engine.send_line("isready");
+        const std::string waiting = engine.drain(0.7);
+        EXPECT_EQ(waiting.find("bestmove"), std::string::npos) << c.position << " " << c.go << ":\n"
+                                                               << waiting;
+        EXPECT_EQ(waiting.find("readyok"), std::string::npos) << c.go;
+
+        engine.send_line("stop");
+        engine.send_line("isready");
+        const std::vector<std::string> lines = engine.read_until("readyok");
+        ASSERT_GE(lines.size(), 2u) << c.go;
+        EXPECT_EQ(lines_starting(lines, "bestmove").size(), 1u) << c.go;
+        const std::string& best = lines[lines.size() - 2];
+        EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << c.go << ": " << best;
+        if (!c.best.empty()) {
+            EXPECT_EQ(best, c.best) << c.go;
+        }
+    }
+
+    // "quit" ends a finished analysis as it ends a running one, with its move.
+    engine.send_line(MATE_IN_ONE);
+    engine.send_line("go infinite");
+    ASSERT_EQ(engine.read_until("info depth 127 ", 60).back().rfind("info depth 127 ", 0), 0u);
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(20), 0);
+    EXPECT_NE(engine.drain(0.5).find("bestmove a1a8"), std::string::npos);
+}
+
 TEST(GoCommand, StopRightAfterGoAlwaysEndsThatSearch) {
     EngineProcess engine;
     skip_banner(engine);

@@ -20,7 +20,7 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
     };
     const int32_t unlimited = UNLIMITED_BUDGET_MS;
     const Case cases[] = {
-        // Nothing given, or "infinite" (depth 127): run until stopped.
+        // Nothing given, or the deepest depth: until stopped (or 100 minutes).
         {0, 0, 0, 0, 0, 0, 0, white, {unlimited, 127}},
         {127, 0, 0, 0, 0, 0, 0, white, {unlimited, 127}},
         {-3, 0, 0, 0, 0, 0, 0, black, {unlimited, 127}},
@@ -64,17 +64,38 @@ TEST(SearchLimits, BudgetAndDepthLimit) {
     }
 }
 
+TEST(SearchLimits, AnalysisHasNoLimitButStop) {
+    // "infinite" wins over every other limit on the line, whatever their
+    // order; without it the other words decide as above.
+    const std::pair<std::string, SearchLimits> cases[] = {
+        {"go infinite", {UNTIL_STOPPED, 127}},
+        {"go wtime 1000 btime 1000 infinite", {UNTIL_STOPPED, 127}},
+        {"go infinite wtime 1000 btime 1000 winc 10 binc 10 movestogo 2", {UNTIL_STOPPED, 127}},
+        {"go movetime 300 infinite", {UNTIL_STOPPED, 127}},
+        {"go depth 3 infinite", {UNTIL_STOPPED, 127}},
+        {"go infinite depth 3", {UNTIL_STOPPED, 127}},
+        {"go wtime 1000 btime 1000", {100, 127}},
+        {"go depth 3", {UNLIMITED_BUDGET_MS, 3}},
+        {"go", {UNLIMITED_BUDGET_MS, 127}},
+    };
+    for (const auto& [line, expected] : cases) {
+        const SearchLimits got = go_search_limits(parse_go_line(line), white);
+        EXPECT_EQ(got.budget_ms, expected.budget_ms) << line;
+        EXPECT_EQ(got.depth_limit, expected.depth_limit) << line;
+    }
+}
+
 TEST(NodeBudget, ValueOfTheGoLine) {
-    const std::pair<int64_t, uint32_t> cases[] = {
+    const std::pair<int64_t, uint64_t> cases[] = {
         {0, 0},
         {-1, 0},
         {INT64_MIN, 0},
         {1, 1},
         {25000, 25000},
+        // Past 32 bits: a long analysis counts that far.
         {4294967295, 4294967295u},
-        // Beyond the node counter: its largest value.
-        {4294967296, 4294967295u},
-        {INT64_MAX, 4294967295u},
+        {4294967296, 4294967296u},
+        {INT64_MAX, uint64_t(INT64_MAX)},
     };
     for (const auto& [nodes, limit] : cases) EXPECT_EQ(go_node_limit(nodes), limit) << nodes;
 }
@@ -84,7 +105,7 @@ TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
     // quiescence: the count ends at the budget or past it by what the
     // quiescence tree under way when the budget ran out adds. Such trees stay
     // far below 2,000 nodes in these positions.
-    constexpr uint32_t QUIESCENCE_TREE = 2000;
+    constexpr uint64_t QUIESCENCE_TREE = 2000;
     // None ends its search before the largest budget (no mate within reach).
     const char* fens[] = {
         "startpos",
@@ -105,8 +126,8 @@ TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
                 stop_request.store(false);
             }
             search_thread_main(parse_go_line("go nodes " + std::to_string(budget)));
-            EXPECT_GE(node_count, uint32_t(budget)) << fen << " nodes " << budget;
-            EXPECT_LE(node_count, uint32_t(budget) + QUIESCENCE_TREE) << fen << " nodes " << budget;
+            EXPECT_GE(node_count, uint64_t(budget)) << fen << " nodes " << budget;
+            EXPECT_LE(node_count, uint64_t(budget) + QUIESCENCE_TREE) << fen << " nodes " << budget;
             // The budget belonged to that search only.
             EXPECT_EQ(node_limit, 0u);
             EXPECT_NE(output.str().find("bestmove "), std::string::npos) << fen;

@@ -40,10 +40,11 @@ std::string make_cycle(int i) {
     std::string commands = std::string(options[(i / 5) % 5]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
     commands += std::string(goes[i % 8]) + "\n";
-    // Searches without a limit ("nodes 0" sets none; outside the mated
-    // position, where even 127 iterations end at once): the lines that
-    // arrive while they run are dropped, "isready" included.
-    const bool unlimited = (i % 8 == 2 || i % 8 == 5 || i % 8 == 6) && i % 5 != 3;
+    // Searches that only "stop" ends: "infinite" anywhere, and "go" without
+    // a limit ("nodes 0" sets none) outside the mated position, where even
+    // 127 iterations end at once. The lines that arrive while they run are
+    // dropped, "isready" included.
+    const bool unlimited = i % 8 == 2 || ((i % 8 == 5 || i % 8 == 6) && i % 5 != 3);
     if (unlimited && i % 3 == 0) commands += "isready\nposition startpos moves a2a3\nucinewgame\nd\n";
     commands += "stop\n";
     if (i % 7 == 0) commands += "stop\n";  // a second one finds no search

@@ -45,7 +45,7 @@ struct MoveSearch {
     Move move = 0;
     int score = 0;  // side to move's view
     int depth = 0;  // the last completed iteration (0: none)
-    uint32_t nodes = 0;
+    uint64_t nodes = 0;
 };
 
 struct MoveLimits {
