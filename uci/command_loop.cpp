@@ -65,24 +65,35 @@ Verdict dispatch(const std::string& line) {
     return Verdict::keep_going;
 }
 
+// One command line, from the input or the program's arguments.
+Verdict execute(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    normalize_command_line(line);
+    if (search_is_running()) {
+        // While a search runs only "stop" and "quit" are acted on.
+        if (line == "stop") stop_search();
+        return line == "quit" ? Verdict::quit : Verdict::keep_going;
+    }
+    wait_for_finishing_search();
+    return dispatch(line);
+}
+
 }  // namespace
 
 void command_loop(std::istream& input) {
     std::string line;
     // End of input or a read failure ends the loop as "quit" does.
-    while (std::getline(input, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        normalize_command_line(line);
-        if (search_is_running()) {
-            // While a search runs only "stop" and "quit" are acted on.
-            if (line == "stop")
-                stop_search();
-            else if (line == "quit")
-                break;
-            continue;
-        }
+    while (std::getline(input, line))
+        if (execute(line) == Verdict::quit) break;
+    end_search_for_quit();
+}
+
+void run_command_arguments(const std::vector<std::string>& arguments) {
+    for (std::string line : arguments) {
+        if (execute(line) == Verdict::quit) break;
+        // Nobody can send "stop" here: a search started by a "go" argument
+        // runs to its own limit before the next argument is taken.
         wait_for_finishing_search();
-        if (dispatch(line) == Verdict::quit) break;
     }
     end_search_for_quit();
 }

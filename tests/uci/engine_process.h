@@ -13,7 +13,11 @@
 
 class EngineProcess {
 public:
-    EngineProcess() {
+    // The engine started with these command-line arguments (none by default).
+    explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
+        std::vector<char*> argv = {const_cast<char*>(QUILLFEN_BINARY)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
         pid_ = fork();
@@ -22,7 +26,7 @@ public:
             dup2(from_child[1], 1);
             close(to_child[1]);
             close(from_child[0]);
-            execl(QUILLFEN_BINARY, QUILLFEN_BINARY, static_cast<char*>(nullptr));
+            execv(QUILLFEN_BINARY, argv.data());
             _exit(127);
         }
         close(to_child[0]);
