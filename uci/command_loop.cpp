@@ -49,6 +49,7 @@ const CommandRow COMMAND_TABLE[] = {
     {"uci", [](const std::string&) { reply_uci(); }},
     {"eval", [](const std::string&) { print_eval(); }},
     {"d", [](const std::string&) { print_board(); }},
+    {"bench", [](const std::string& line) { bench_command(line); }},
     {"setoption", [](const std::string& line) { handle_setoption(line); }},
 };
 

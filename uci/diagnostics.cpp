@@ -1,5 +1,6 @@
 #include "uci/diagnostics.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -11,6 +12,9 @@
 #include "core/perft.h"
 #include "core/position.h"
 #include "nnue/evaluate.h"
+#include "search/bench.h"
+#include "search/tt.h"
+#include "uci/options.h"
 
 void print_board() {
     std::string text = "   a b c d e f g h\n";
@@ -76,4 +80,21 @@ void perft_divide(int depth) {
     std::cout << "\nNodes searched: " << total << "\nTime taken: " << uint64_t(seconds * 1000)
               << "ms\nAverage: " << speed.str() << " nodes per second.\n"
               << std::endl;
+}
+
+void bench_command(const std::string& line) {
+    int depth = BENCH_DEFAULT_DEPTH;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // "bench"
+    if (words >> word) {
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), depth);
+        if (error != std::errc() || end != word.data() + word.size() || depth < 1 || depth > BENCH_MAX_DEPTH)
+            return;
+    }
+    const uint32_t hash_mib = hash_size_mib;
+    run_bench(depth);
+    // The benchmark leaves its own table and positions behind: start afresh.
+    tt_resize(hash_mib);
+    handle_ucinewgame();
 }

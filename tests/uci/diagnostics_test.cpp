@@ -1,9 +1,11 @@
-// "go perft", "eval" and "d" as a developer sees them.
+// "go perft", "eval", "d" and "bench" as a developer sees them.
 #include "uci/diagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <regex>
 
 #include "core/position.h"
 #include "nnue/evaluate.h"
@@ -114,6 +116,103 @@ TEST(EvalCommand, PrintsTheNetworkScoreFromWhitesSide) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "NNUE evaluation: " + std::to_string(white_view) + " (white side)\n");
     }
+}
+
+// The output of the `bench` program at a depth.
+std::vector<std::string> bench_program_lines(int depth) {
+    std::vector<std::string> lines;
+    std::FILE* pipe =
+        ::popen((std::string(QUILLFEN_BENCH_BINARY) + " " + std::to_string(depth)).c_str(), "r");
+    if (!pipe) return lines;
+    char text[512];
+    while (std::fgets(text, sizeof text, pipe)) {
+        lines.emplace_back(text);
+        if (lines.back().ends_with('\n')) lines.back().pop_back();
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
+// A benchmark's output without what depends on the clock: the speed and
+// time lines go, the last line keeps its node count. The last line must read
+// "<nodes> nodes <nps> nps" in plain digits.
+std::vector<std::string> without_timing(std::vector<std::string> lines) {
+    static const std::regex last_line("([0-9]+ nodes) [0-9]+ nps");
+    std::smatch match;
+    if (lines.empty() || !std::regex_match(lines.back(), match, last_line)) {
+        lines.push_back("<no last line '<nodes> nodes <nps> nps'>");
+        return lines;
+    }
+    lines.back() = match[1];
+    std::erase_if(lines, [](const std::string& line) {
+        return line.starts_with("Nodes/second: ") || line.starts_with("Time: ");
+    });
+    return lines;
+}
+
+TEST(BenchCommand, RunsTheBenchProgramsSearches) {
+    // "bench 6" as a program argument, and plain "bench" at the default
+    // depth through the input of an engine whose table and position differ
+    // from the benchmark's: the same positions, nodes, scores and moves as
+    // the program, which also ends with the nodes line.
+    struct Case {
+        std::vector<std::string> arguments, commands;
+        int depth;
+    };
+    const Case cases[] = {
+        {{"bench 6"}, {}, 6},
+        {{}, {"setoption name Hash value 1", "position startpos moves e2e4 e7e5", "bench"}, 14},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> expected = without_timing(bench_program_lines(c.depth));
+        ASSERT_GE(expected.size(), 30u);
+        ASSERT_EQ(expected[expected.size() - 2].rfind("Total nodes: ", 0), 0u)
+            << expected[expected.size() - 2];
+        EXPECT_EQ(expected.back(), expected[expected.size() - 2].substr(13) + " nodes");
+
+        EngineProcess engine(c.arguments);
+        skip_banner(engine);
+        std::vector<std::string> lines;
+        if (c.arguments.empty()) {
+            lines = converse(engine, c.commands, 300);
+        } else {
+            EXPECT_EQ(engine.wait_exit(300), 0);
+            for (std::string line; engine.read_line(line, 1);) lines.push_back(line);
+        }
+        EXPECT_EQ(without_timing(lines), expected) << "depth " << c.depth;
+    }
+}
+
+TEST(BenchCommand, LeavesANewGameWithTheTableSizeSetBefore) {
+    // After "bench" the engine searches as a fresh one with the same "Hash"
+    // setting: the 16 MiB table of the benchmark is gone (the node count of
+    // this search differs between 1 and 16 MiB) and so are its histories.
+    // The nodes of the last iteration of a search of a game position.
+    const auto game_nodes = [](EngineProcess& engine) {
+        engine.send_line("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5");
+        engine.send_line("go depth 11");
+        InfoLine info;
+        for (const std::string& line : engine.read_until("bestmove", 120)) parse_info_line(line, info);
+        return info.nodes;
+    };
+    EngineProcess fresh;
+    skip_banner(fresh);
+    converse(fresh, {"setoption name Hash value 1"});
+    const uint64_t expected = game_nodes(fresh);
+    ASSERT_GT(expected, 0u);
+
+    EngineProcess engine;
+    skip_banner(engine);
+    converse(engine, {"setoption name Hash value 1", "position startpos moves d2d4", "bench 5"});
+    EXPECT_EQ(fen_after(engine, {}), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(game_nodes(engine), expected);
+}
+
+TEST(BenchCommand, DepthOutsideItsRangeIsDropped) {
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const char* line : {"bench 0", "bench 127", "bench -3", "bench x", "bench 5x", "bench 4.5"})
+        EXPECT_TRUE(converse(engine, {line}).empty()) << line;
 }
 
 }  // namespace
