@@ -3,12 +3,15 @@
 // input, which ends the loop as "quit" does, so every run finishes with the
 // search stopped and its thread done.
 //
-// Three things are bounded so that one input stays quick: every search stops
+// Four things are bounded so that one input stays quick: every search stops
 // after a small number of nodes (a "nodes" word of its own, read before any
-// word of the input, whose own "nodes" words are disarmed), "go perft" is cut
-// to depth 2,
-// and the numbers of a "setoption" line are cut to their first digit (a
-// "Hash" of at most 9 MiB). Everything else reaches the engine unchanged.
+// word of the input, whose own "nodes" words are disarmed) except an
+// "infinite" one, which no budget limits and which ends at the next "stop"
+// or at the end of the input, both reached at once (the loop drops every
+// other line meanwhile); "go perft" is cut to depth 2; "bench" runs at
+// depth 1; and the numbers of a "setoption" line are cut to their first
+// digit (a "Hash" of at most 9 MiB). Everything else reaches the engine
+// unchanged.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +59,8 @@ std::string bounded_line(const std::string& line) {
         for (size_t at; (at = rest.find("nodes")) != std::string::npos;) rest[at + 4] = 'X';
         const size_t go_end = rest.find("go") + 2;
         return rest.substr(0, go_end) + " nodes " + SEARCH_NODES + rest.substr(go_end);
+    } else if (word == "bench") {
+        return "bench 1";
     } else if (word == "setoption") {
         std::string cut;
         for (size_t i = 0; i < line.size(); ++i)
