@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 
 #include "core/position.h"
 #include "nnue/evaluate.h"
@@ -137,13 +137,14 @@ std::vector<std::string> bench_program_lines(int depth) {
 // time lines go, the last line keeps its node count. The last line must read
 // "<nodes> nodes <nps> nps" in plain digits.
 std::vector<std::string> without_timing(std::vector<std::string> lines) {
-    static const std::regex last_line("([0-9]+ nodes) [0-9]+ nps");
-    std::smatch match;
-    if (lines.empty() || !std::regex_match(lines.back(), match, last_line)) {
+    std::string nodes, nps;
+    if (!lines.empty()) std::istringstream(lines.back()) >> nodes >> nps >> nps;
+    if (lines.empty() || !is_number(nodes) || !is_number(nps) ||
+        lines.back() != nodes + " nodes " + nps + " nps") {
         lines.push_back("<no last line '<nodes> nodes <nps> nps'>");
         return lines;
     }
-    lines.back() = match[1];
+    lines.back() = nodes + " nodes";
     std::erase_if(lines, [](const std::string& line) {
         return line.starts_with("Nodes/second: ") || line.starts_with("Time: ");
     });
@@ -151,17 +152,18 @@ std::vector<std::string> without_timing(std::vector<std::string> lines) {
 }
 
 TEST(BenchCommand, RunsTheBenchProgramsSearches) {
-    // "bench 6" as a program argument, and plain "bench" at the default
-    // depth through the input of an engine whose table and position differ
-    // from the benchmark's: the same positions, nodes, scores and moves as
-    // the program, which also ends with the nodes line.
+    // "bench 6" as a program argument, and "bench 5" through the input of an
+    // engine whose table and position differ from the benchmark's: the same
+    // positions, nodes, scores and moves as the program, which also ends with
+    // the nodes line. (The test openbench_build compares the two at the
+    // default depth.)
     struct Case {
         std::vector<std::string> arguments, commands;
         int depth;
     };
     const Case cases[] = {
         {{"bench 6"}, {}, 6},
-        {{}, {"setoption name Hash value 1", "position startpos moves e2e4 e7e5", "bench"}, 14},
+        {{}, {"setoption name Hash value 1", "position startpos moves e2e4 e7e5", "bench 5"}, 5},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> expected = without_timing(bench_program_lines(c.depth));
