@@ -458,7 +458,9 @@ TEST(TrainerYardstick, FixedTargetFromTheSideToMovesView) {
         expected += (prediction - target) * (prediction - target);
     }
     expected /= std::size(rows);
-    for (int threads : {1, 2, 3}) EXPECT_NEAR(yardstick_loss(block, positions, threads), expected, 1e-9);
+    // The trainer keeps each target as a float (about 7 significant
+    // digits); a wrong view, weight or scale moves the loss by far more.
+    for (int threads : {1, 2, 3}) EXPECT_NEAR(yardstick_loss(block, positions, threads), expected, 1e-7);
     EXPECT_EQ(yardstick_loss(block, {}, 2), 0.0);
 }
 
