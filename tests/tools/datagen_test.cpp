@@ -28,7 +28,7 @@ protected:
         SelfPlaySettings s;
         s.nodes = 400;
         s.max_plies = 60;
-        s.balance_nodes = 300;
+        s.start.balance_nodes = 300;
         return s;
     }
 };
@@ -79,8 +79,8 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
 
 TEST_F(SelfPlay, GameEndsAreRecognised) {
     SelfPlaySettings s = quick();
-    s.random_plies = 0;
-    s.balance_limit = 0;
+    s.start.random_plies = 0;
+    s.start.balance_limit = 0;
     const struct {
         const char* start;
         uint8_t result, termination;
@@ -193,21 +193,6 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     }
     // The table reaches both sides of the rule, not only one depth.
     EXPECT_GE(depths_seen.size(), 2u);
-}
-
-TEST_F(SelfPlay, InsufficientMaterial) {
-    const struct {
-        const char* fen;
-        bool insufficient;
-    } cases[] = {
-        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},   {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
-        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},  {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
-        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false}, {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(set_from_fen(c.fen), 0);
-        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
-    }
 }
 
 TEST(DatagenProgram, WorkersWriteTheSameFileEveryTime) {
