@@ -43,6 +43,9 @@ std::string parse(std::istringstream& words, GenfensRequest& request) {
     if (!read_number(word, MAX_COUNT, request.count) || request.count == 0)
         return "the count must be a number from 1 to " + std::to_string(MAX_COUNT) + ", not '" + word + "'";
     while (words >> word) {
+        if (word != "seed" && word != "book" && word != "random-plies" && word != "balance" &&
+            word != "balance-nodes")
+            return "unknown word '" + word + "' (known: seed, book, random-plies, balance, balance-nodes)";
         std::string value;
         if (!(words >> value)) return "'" + word + "' needs a value";
         uint64_t number = 0;
@@ -62,21 +65,20 @@ std::string parse(std::istringstream& words, GenfensRequest& request) {
                 return "balance must be a number of centipawns from 0 to " + std::to_string(MAX_BALANCE) +
                        ", not '" + value + "'";
             request.rules.balance_limit = int(number);
-        } else if (word == "balance-nodes") {
+        } else {  // balance-nodes
             if (!read_number(value, std::numeric_limits<uint32_t>::max(), number))
                 return "balance-nodes must be a number from 0 to " +
                        std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" + value + "'";
             request.rules.balance_nodes = uint32_t(number);
-        } else {
-            return "unknown word '" + word + "' (known: seed, book, random-plies, balance, balance-nodes)";
         }
     }
     return "";
 }
 
-bool is_none(const std::string& book) {
-    return book.size() == 4 && std::tolower(book[0]) == 'n' && std::tolower(book[1]) == 'o' &&
-           std::tolower(book[2]) == 'n' && std::tolower(book[3]) == 'e';
+// "None" (OpenBench's word), in any case.
+bool is_none(std::string book) {
+    for (char& c : book) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return book == "none";
 }
 
 // The move number of a book line: its sixth field, or the "fmvn" operation

@@ -184,6 +184,7 @@ TEST(Genfens, ALineItCannotTakeGetsOneErrorLine) {
         {"genfens 5 seed 1 book None balance -1", "balance must be a number"},
         {"genfens 5 seed 1 book None balance-nodes x", "balance-nodes must be a number"},
         {"genfens 5 seed 1 book None threads 4", "unknown word 'threads'"},
+        {"genfens 5 seed 1 book None verbose", "unknown word 'verbose'"},
     };
     EngineProcess engine;
     skip_banner(engine);

@@ -343,13 +343,20 @@ int main(int argc, char** argv) {
     const std::vector<std::string> openings =
         o.openings.empty() ? start_position_book() : load_openings(o.openings);
     if (openings.empty()) arguments::fail("--openings: no opening lines in " + o.openings);
-    if (o.worker >= 0) return run_worker(o, openings, o.worker, o.workers, o.out, true);
-    if (o.workers == 1) {
-        // One worker: play here, with the seed of worker 0 of 1, so the
-        // file is the same as a launched single worker would write.
-        std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %s\n", o.games, o.seed,
-                     limits_text(o.play).c_str());
-        return run_worker(o, openings, 0, 1, o.out, false);
+    try {
+        if (o.worker >= 0) return run_worker(o, openings, o.worker, o.workers, o.out, true);
+        if (o.workers == 1) {
+            // One worker: play here, with the seed of worker 0 of 1, so the
+            // file is the same as a launched single worker would write.
+            std::fprintf(stderr, "1 worker, %" PRIu64 " games, seed %" PRIu64 ", %s\n", o.games, o.seed,
+                         limits_text(o.play).c_str());
+            return run_worker(o, openings, 0, 1, o.out, false);
+        }
+        return run_launcher(o, passed_on);
+    } catch (const std::exception& e) {
+        // The games' own failures are reported by the worker; this is
+        // anything else (the launcher's file system calls).
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
     }
-    return run_launcher(o, passed_on);
 }
