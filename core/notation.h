@@ -1,9 +1,11 @@
 // Text forms of the board vocabulary: square and move text in UCI
-// coordinates, and the FEN writer (the FEN reader is set_from_fen in
-// core/position.h). Used by the UCI replies, the tools and the tests.
+// coordinates, the FEN writer (the FEN reader is set_from_fen in
+// core/position.h) and the reader of standard algebraic notation. Used by
+// the UCI replies, the tools and the tests.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/types.h"
 
@@ -26,3 +28,14 @@ std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t ca
 // move number of its own: it is counted from the plies made since the
 // position was set, starting at 1.
 std::string position_to_fen();
+
+// ---- Standard algebraic notation (SAN), the move text of game records.
+
+// The legal move of the global position that SAN text names ("e4", "Nbd7",
+// "R1e2", "Qh4xe1", "exd6", "e8=N", "O-O-O"), or 0 when it names no legal
+// move, or more than one. A trailing "+" or "#" and annotation marks ("!",
+// "?") are skipped, not checked; the capture mark "x" is optional. A pawn
+// capture names its file ("exd6"), a promotion its piece (with or without
+// "="), castling is "O-O" or "O-O-O" (also written with zeros), never a
+// king move to the g or c file; piece letters are upper case.
+Move san_to_move(std::string_view text);

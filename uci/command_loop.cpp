@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "uci/diagnostics.h"
+#include "uci/genfens.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
@@ -50,6 +51,7 @@ const CommandRow COMMAND_TABLE[] = {
     {"eval", [](const std::string&) { print_eval(); }},
     {"d", [](const std::string&) { print_board(); }},
     {"bench", [](const std::string& line) { bench_command(line); }},
+    {"genfens", [](const std::string& line) { genfens_command(line); }},
     {"setoption", [](const std::string& line) { handle_setoption(line); }},
 };
 

@@ -149,6 +149,7 @@ TEST_F(BadCommandLine, Netbuild) {
                                           {{}, "OUTPUT.bin is missing"},
                                           {{path("a.bin"), path("b.bin")}, "unexpected argument"},
                                           {{NO_FOLDER}, "OUTPUT.bin: cannot write " + NO_FOLDER},
+                                          {{"/proc/x.bin"}, "OUTPUT.bin: cannot write /proc/x.bin"},
                                           {{path("empty_folder")}, path("empty_folder") + " is a folder"},
                                           {{"--seed", "1"}, "unknown option --seed"},
                                       });
@@ -191,26 +192,33 @@ TEST_F(BadCommandLine, Datagen) {
              "--openings: " + path("empty_folder") + " is a folder"},
             {with({"--openings", path("empty.epd")}), "--openings: no opening lines in " + path("empty.epd")},
             {with({"--out", NO_FOLDER}), "--out: cannot write " + NO_FOLDER},
+            // A folder that takes no new files: found before any game is played.
+            {with({"--out", "/proc/o.qfg"}), "--out: cannot write /proc/o.qfg"},
+            {with({"--openings", ""}), "--openings: cannot read ''"},
         });
     EXPECT_FALSE(fs::exists(path("out.qfg")));
 }
 
 TEST_F(BadCommandLine, Datafile) {
     const std::string data = path("junk.bin");
-    expect_refused(QUILLFEN_DATAFILE,
-                   {
-                       {{}, "a command is needed: stats, dump, games, merge or dedup"},
-                       {{"count", data}, "unknown command 'count'"},
-                       {{"stats"}, "PATH is missing"},
-                       {{"stats", path("missing.qfg")}, "PATH: cannot read '" + path("missing.qfg")},
-                       {{"stats", path("empty_folder")}, "no *.qfg files"},
-                       {{"stats", "--all", data}, "unknown option --all"},
-                       {{"stats", "-o", path("x.txt"), data}, "unknown option -o"},
-                       {{"merge", data}, "merge needs -o OUT"},
-                       {{"dump", data, "-o"}, "-o needs a value"},
-                       {{"dump", "-o", NO_FOLDER, data}, "-o: cannot write " + NO_FOLDER},
-                       {{"merge", "-o", data, data}, "-o: the output " + data + " is also an input"},
-                   });
+    expect_refused(
+        QUILLFEN_DATAFILE,
+        {
+            {{}, "a command is needed: stats, dump, games, merge, dedup or import-pgn"},
+            {{"count", data}, "unknown command 'count'"},
+            {{"stats"}, "PATH is missing"},
+            {{"stats", path("missing.qfg")}, "PATH: cannot read '" + path("missing.qfg")},
+            {{"stats", path("empty_folder")}, "no *.qfg files"},
+            {{"stats", "--all", data}, "unknown option --all"},
+            {{"stats", "-o", path("x.txt"), data}, "unknown option -o"},
+            {{"merge", data}, "merge needs -o OUT"},
+            {{"dump", data, "-o"}, "-o needs a value"},
+            {{"dump", "-o", NO_FOLDER, data}, "-o: cannot write " + NO_FOLDER},
+            {{"merge", "-o", data, data}, "-o: the output " + data + " is also an input"},
+            {{"import-pgn", data}, "import-pgn needs -o OUT"},
+            {{"import-pgn", "-o", path("out.qfg"), path("empty_folder")}, "no *.pgn or *.bz2 files"},
+            {{"import-pgn", "-o", "/proc/out.qfg", data}, "-o: cannot write /proc/out.qfg"},
+        });
 }
 
 TEST_F(BadCommandLine, Trainer) {

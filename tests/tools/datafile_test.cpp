@@ -239,3 +239,18 @@ TEST(GameReplay, StopsAtAnIllegalMove) {
     EXPECT_EQ(visited, 4);
     EXPECT_NE(error.find("ply 4"), std::string::npos);
 }
+
+TEST(GameReplay, InsufficientMaterial) {
+    const struct {
+        const char* fen;
+        bool insufficient;
+    } cases[] = {
+        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},   {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
+        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},  {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
+        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false}, {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(set_from_fen(c.fen), 0);
+        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
+    }
+}

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,9 +9,12 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "core/movegen.h"
+#include "core/notation.h"
 #include "core/position.h"
+#include "search/random_start.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "tools/datafile/replay.h"
@@ -16,6 +22,8 @@
 
 using namespace datagen;
 using datafile::GameRecord;
+
+extern char** environ;
 
 namespace {
 
@@ -28,7 +36,7 @@ protected:
         SelfPlaySettings s;
         s.nodes = 400;
         s.max_plies = 60;
-        s.balance_nodes = 300;
+        s.start.balance_nodes = 300;
         return s;
     }
 };
@@ -79,8 +87,8 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
 
 TEST_F(SelfPlay, GameEndsAreRecognised) {
     SelfPlaySettings s = quick();
-    s.random_plies = 0;
-    s.balance_limit = 0;
+    s.start.random_plies = 0;
+    s.start.balance_limit = 0;
     const struct {
         const char* start;
         uint8_t result, termination;
@@ -195,19 +203,143 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     EXPECT_GE(depths_seen.size(), 2u);
 }
 
-TEST_F(SelfPlay, InsufficientMaterial) {
-    const struct {
-        const char* fen;
-        bool insufficient;
-    } cases[] = {
-        {"8/8/8/3k4/8/8/3K4/8 w - - 0 1", true},   {"8/8/8/3k4/8/8/3KB3/8 w - - 0 1", true},
-        {"8/8/8/3kn3/8/8/3K4/8 w - - 0 1", true},  {"8/8/8/3kn3/8/8/3KB3/8 w - - 0 1", false},
-        {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false}, {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(set_from_fen(c.fen), 0);
-        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
+TEST_F(SelfPlay, AMoveWhoseSearchCompletedNoIterationIsNoTrainingPosition) {
+    // Three nodes end every search inside its first iteration: the moves
+    // are played (the first legal one) with a score that means nothing.
+    SelfPlaySettings s = quick();
+    s.nodes = 3;
+    s.max_plies = 12;
+    std::mt19937_64 rng(2);
+    const GameRecord game = play_game(OPENINGS, s, rng);
+    ASSERT_EQ(game.moves.size(), 12u);
+    for (const datafile::MoveEntry& e : game.moves) {
+        EXPECT_FALSE(e.train);
+        EXPECT_EQ(e.score, 0);
     }
+}
+
+TEST_F(SelfPlay, NoBalanceNodesMeansNoQuickSearch) {
+    // A queen up: every quick search would reject it, so without one the
+    // first draw is taken, and no node is spent.
+    const std::vector<std::string> lopsided = {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
+    StartRules rules;
+    rules.random_plies = 2;
+    rules.balance_nodes = 0;
+    std::mt19937_64 rng(4);
+    const StartDraw draw = draw_random_start(lopsided, rules, rng);
+    EXPECT_EQ(draw.attempts, 1);
+    EXPECT_EQ(draw.nodes, 0u);
+}
+
+// ---------------------------------------------------------------- the program
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+// Runs a program without a shell in `folder`, stderr kept.
+Outcome run_in(const std::string& folder, const std::vector<std::string>& words) {
+    const std::string err = folder + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& w : copy) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Outcome outcome;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(err);
+    std::ostringstream text;
+    text << in.rdbuf();
+    outcome.err = text.str();
+    std::filesystem::remove(err);
+    return outcome;
+}
+
+// The FENs that the engine's "genfens" prints, run as OpenBench runs it.
+std::vector<std::string> genfens(const std::string& words) {
+    const std::string out = temp_path("genfens.txt");
+    const std::string command =
+        std::string(QUILLFEN_ENGINE) + " 'genfens " + words + "' quit > " + out + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> fens;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("info string genfens ", 0) == 0) fens.push_back(line.substr(20));
+    std::filesystem::remove(out);
+    return fens;
+}
+
+// FEN fields one to five: the move number is not stored in a game file.
+std::string without_move_number(const std::string& fen) { return fen.substr(0, fen.rfind(' ')); }
+
+TEST(DatagenProgram, GenfensPrintsTheStartsOfItsGames) {
+    const std::string folder = temp_path("starts");
+    std::filesystem::create_directories(folder);
+    const std::string book = folder + "/book.epd";
+    {
+        std::ofstream out(book);
+        for (const std::string& line : OPENINGS) out << line << "\n";
+    }
+    // With a book, and without one in a folder where no default book lies.
+    for (const bool with_book : {true, false}) {
+        const std::string out = folder + "/games.qfg";
+        std::vector<std::string> words = {
+            QUILLFEN_DATAGEN, "--games", "6",           "--workers", "1",     "--seed", "77",
+            "--nodes",        "300",     "--max-plies", "1",         "--out", out};
+        if (with_book) words.insert(words.end(), {"--openings", book});
+        const Outcome o = run_in(folder, words);
+        ASSERT_EQ(o.status, 0) << o.err;
+
+        std::vector<std::string> starts;
+        datafile::GameReader reader;
+        ASSERT_TRUE(reader.open(out));
+        for (GameRecord game; reader.next(game);) starts.push_back(datafile::packed_to_fen(game.start));
+        ASSERT_EQ(starts.size(), 6u);
+
+        const std::vector<std::string> fens = genfens("6 seed 77 book " + (with_book ? book : "None"));
+        ASSERT_EQ(fens.size(), 6u);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(without_move_number(fens[i]), without_move_number(starts[i]))
+                << (with_book ? "book" : "none");
+        std::filesystem::remove(out);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DatagenProgram, AFailedRunLeavesNoFileAndOneErrorLine) {
+    const std::string folder = temp_path("failed");
+    std::filesystem::create_directories(folder);
+    const std::string book = folder + "/finished.epd";
+    std::ofstream(book) << "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1\n";  // black is mated: no start
+    for (const char* workers : {"1", "2"}) {
+        const std::string out = folder + "/games.qfg";
+        const Outcome o = run_in(folder, {QUILLFEN_DATAGEN, "--games", "4", "--workers", workers,
+                                          "--openings", book, "--random-plies", "0", "--out", out});
+        EXPECT_EQ(o.status, 1) << workers << " workers\n" << o.err;
+        size_t error_lines = 0;
+        std::istringstream lines(o.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("error") != std::string::npos) {
+                ++error_lines;
+                EXPECT_NE(line.find("no playable start position"), std::string::npos) << line;
+            }
+        EXPECT_EQ(error_lines, 1u) << workers << " workers\n" << o.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+            << "only the book is left";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DatagenProgram, WorkersWriteTheSameFileEveryTime) {

@@ -1,5 +1,8 @@
 #include "tools/arguments/arguments.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -121,6 +124,14 @@ void require_output_file(const std::string& what, const std::string& path) {
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec))
         fail(what + ": cannot write " + path + ": there is no folder " + folder.string());
+    // A folder can exist and still refuse new files (/proc, a read-only
+    // mount, no permission): try, without changing anything. A file that
+    // exists is opened without truncation; one that did not is removed again.
+    const bool existed = fs::exists(path, ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (existed ? 0 : O_EXCL), 0644);
+    if (fd < 0) fail(what + ": cannot write " + path + ": " + std::strerror(errno));
+    ::close(fd);
+    if (!existed) fs::remove(path, ec);
 }
 
 Parser::Parser(std::string program, std::string help_text) : help(std::move(help_text)) {

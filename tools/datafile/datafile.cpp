@@ -5,8 +5,10 @@
 //   datafile games [-o OUT] PATH...          one text line per game
 //   datafile merge [--dedup] -o OUT PATH...  join files, optionally dropping repeated games
 //   datafile dedup -o OUT PATH...            the same as merge --dedup
+//   datafile import-pgn -o OUT PATH...       games of a match runner's PGN files (plain or bzip2)
 //
-// PATH is a file or a directory (every *.qfg file below it).
+// PATH is a file or a directory (every *.qfg file below it; for import-pgn
+// every *.pgn and *.bz2 file).
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "core/startup.h"
 #include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
+#include "tools/datafile/pgn.h"
 #include "tools/datafile/replay.h"
 
 using namespace datafile;
@@ -45,6 +48,12 @@ commands:
   merge [--dedup] -o OUT    writes all games into one file; --dedup keeps only the
                             first copy of identical games (same start and moves).
   dedup -o OUT              the same as merge --dedup.
+  import-pgn -o OUT         reads PGN files (plain or bzip2; a directory gives its
+                            *.pgn and *.bz2 files) of games played by a match
+                            runner with score comments ({+0.35/12 ...}, {book},
+                            {unknown}) and writes them as games, flagged for
+                            training as datagen flags its own. Games that are
+                            unfinished or ended by a fault are skipped.
 
 Progress goes to stderr, results to stdout (or OUT).
 )";
@@ -85,7 +94,7 @@ struct Options {
 // files it names; ends the program (status 2) on anything it cannot take.
 void parse(int argc, char** argv, Options& o) {
     arguments::Parser parser("datafile", HELP);
-    o.command = parser.command(argc, argv, {"stats", "dump", "games", "merge", "dedup"});
+    o.command = parser.command(argc, argv, {"stats", "dump", "games", "merge", "dedup", "import-pgn"});
     if (o.command == "stats") parser.flag("--replay", o.replay);
     if (o.command == "dump") parser.flag("--all", o.all);
     if (o.command == "merge") parser.flag("--dedup", o.dedup);
@@ -96,7 +105,8 @@ void parse(int argc, char** argv, Options& o) {
     parser.positional_texts("PATH", o.paths);
     parser.parse(argc, argv, 2);
     if (o.command == "dedup") o.command = "merge", o.dedup = true;
-    if (o.command == "merge" && o.output.empty()) arguments::fail(std::string(argv[1]) + " needs -o OUT");
+    if ((o.command == "merge" || o.command == "import-pgn") && o.output.empty())
+        arguments::fail(std::string(argv[1]) + " needs -o OUT");
     for (const std::string& path : o.paths) arguments::require_input_path("PATH", path);
     if (!o.output.empty()) arguments::require_output_file("-o", o.output);
 }
@@ -246,14 +256,78 @@ int run_merge(const Options& o, const std::vector<std::string>& files) {
     return ok ? 0 : 1;
 }
 
+const std::vector<std::string> PGN_SUFFIXES = {".pgn", ".bz2"};
+
+int run_import_pgn(const Options& o, const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(f, o.output, ec))
+            arguments::fail("-o: the output " + f + " is also an input");
+    }
+    GameWriter writer;
+    if (!writer.open(o.output)) {
+        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    uint64_t games = 0, imported = 0, positions = 0, skipped = 0, rejected = 0;
+    bool ok = true;
+    PgnGame pgn;
+    GameRecord record;
+    std::vector<BoardState> states;
+    Progress progress(files.size());
+    for (size_t f = 0; f < files.size(); ++f) {
+        PgnReader reader;
+        if (!reader.open(files[f])) {
+            std::fprintf(stderr, "\nerror: %s\n", reader.error().c_str());
+            ok = false;
+            continue;
+        }
+        for (uint64_t in_file = 1; reader.next(pgn); ++in_file) {
+            ++games;
+            const PgnVerdict verdict = pgn_to_game(pgn, record, states);
+            if (verdict.kind == PgnVerdict::taken) {
+                ok = writer.write(record) && ok;
+                ++imported;
+                positions += record.training_positions();
+            } else if (verdict.kind == PgnVerdict::skipped) {
+                ++skipped;
+            } else {
+                ++rejected;
+                std::fprintf(stderr, "\n%s: game %" PRIu64 ": %s\n", files[f].c_str(), in_file,
+                             verdict.why.c_str());
+            }
+            progress.update(f, games, positions);
+        }
+        if (!reader.close()) {
+            std::fprintf(stderr, "\nerror: %s\n", reader.error().c_str());
+            ok = false;
+        }
+    }
+    progress.update(files.size() - 1, games, positions, true);
+    if (!writer.close()) {
+        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
+        ok = false;
+    }
+    std::printf("read %" PRIu64 " games: imported %" PRIu64 " (%" PRIu64
+                " training positions), skipped %" PRIu64
+                " (unfinished, ended by a fault or another variant), rejected %" PRIu64 "; wrote %s\n",
+                games, imported, positions, skipped, rejected, o.output.c_str());
+    return ok && rejected == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     parse(argc, argv, o);
-    std::vector<std::string> files = collect_data_files(o.paths);
-    if (files.empty()) arguments::fail("no *.qfg files in the given paths");
+    const bool pgn = o.command == "import-pgn";
+    std::vector<std::string> files =
+        collect_data_files(o.paths, pgn ? PGN_SUFFIXES : std::vector<std::string>{FILE_EXTENSION});
+    if (files.empty())
+        arguments::fail(pgn ? "no *.pgn or *.bz2 files in the given paths"
+                            : "no *.qfg files in the given paths");
     initialise_core();
+    if (pgn) return run_import_pgn(o, files);
     if (o.command == "stats") return run_stats(o, files);
     if (o.command == "dump") return run_dump(o, files);
     if (o.command == "games") return run_games(o, files);

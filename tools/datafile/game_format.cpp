@@ -289,16 +289,23 @@ bool GameReader::next(GameRecord& game) {
 
 // ---------------------------------------------------------------- helpers
 
-std::vector<std::string> collect_data_files(const std::vector<std::string>& paths) {
+std::vector<std::string> collect_data_files(const std::vector<std::string>& paths,
+                                            const std::vector<std::string>& suffixes) {
     namespace fs = std::filesystem;
+    const auto wanted = [&](const fs::path& file) {
+        const std::string name = file.filename().string();
+        for (const std::string& suffix : suffixes)
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
             std::vector<std::string> found;
             for (const auto& entry : fs::recursive_directory_iterator(path, ec))
-                if (entry.is_regular_file() && entry.path().extension() == FILE_EXTENSION)
-                    found.push_back(entry.path().string());
+                if (entry.is_regular_file() && wanted(entry.path())) found.push_back(entry.path().string());
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
         } else if (fs::is_regular_file(path, ec)) {

@@ -64,6 +64,16 @@ std::string packed_to_fen(const PackedBoard& board);
 // touching engine state; false on malformed text.
 bool fen_to_packed(const std::string& fen, PackedBoard& board);
 
+// The rule that flags a position as a training position, the same for
+// self-play and imported games: the side to move is not in check, the move
+// played (the search's best) is neither a capture nor a promotion, and the
+// score is an evaluation: `evaluated` is false for a mate score, a book
+// move and a move whose search completed no iteration (its score means
+// nothing).
+constexpr bool is_training_position(bool in_check, Move best, bool evaluated) {
+    return !in_check && !is_capture(best) && !is_promotion(best) && evaluated;
+}
+
 struct MoveEntry {
     Move move;
     int16_t score;  // search score of the position before the move, white's view
@@ -151,9 +161,11 @@ private:
 };
 
 // Expands a list of files and directories into data files: a directory
-// contributes every *.qfg file below it, in sorted order; named files are
-// taken as they are. Missing paths are reported on stderr and skipped.
-std::vector<std::string> collect_data_files(const std::vector<std::string>& paths);
+// contributes every file below it whose name ends in one of `suffixes`
+// (*.qfg by default), in sorted order; named files are taken as they are.
+// Missing paths are reported on stderr and skipped.
+std::vector<std::string> collect_data_files(const std::vector<std::string>& paths,
+                                            const std::vector<std::string>& suffixes = {FILE_EXTENSION});
 
 // 64-bit hash of a byte string (duplicate detection).
 uint64_t hash_bytes(const uint8_t* data, size_t size);

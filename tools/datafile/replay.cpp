@@ -33,6 +33,13 @@ bool replay_game(const GameRecord& game, const PositionVisitor& visit, bool all_
     return true;
 }
 
+bool insufficient_material() {
+    const Bitboard heavy_or_pawns = position.pieces[white_pawn] | position.pieces[black_pawn] |
+                                    position.pieces[white_rook] | position.pieces[black_rook] |
+                                    position.pieces[white_queen] | position.pieces[black_queen];
+    return !heavy_or_pawns && popcount(position.occupied) <= 3;
+}
+
 TrainingPosition current_training_position(int16_t score, uint8_t result) {
     TrainingPosition t;
     std::memcpy(t.pieces, position.pieces, sizeof t.pieces);

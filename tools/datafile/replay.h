@@ -30,6 +30,11 @@ using PositionVisitor = std::function<void(int index, const MoveEntry& entry)>;
 bool replay_game(const GameRecord& game, const PositionVisitor& visit, bool all_positions = false,
                  std::string* error = nullptr);
 
+// The draw by insufficient material on the global position, as self-play
+// ends its games and the import of match games names their endings: bare
+// kings, or one minor piece in all.
+bool insufficient_material();
+
 // The global position as a training position with the given labels.
 TrainingPosition current_training_position(int16_t score, uint8_t result);
 

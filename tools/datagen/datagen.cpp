@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -35,10 +36,12 @@ options:
   --out FILE         output file (required; replaced if it exists)
   --seed N           random seed (1)
   --workers N        worker processes, one per core (the number of cores)
-  --openings FILE    opening lines, FEN/EPD (../shared/openings/noob_3moves.epd)
-  --random-plies N   random legal plies after the opening line (4)
+  --openings FILE    opening lines, FEN/EPD (none: every game starts from the
+                     start position)
+  --random-plies N   random legal plies after the opening line (4), or after
+                     the start position without --openings (8)
   --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
-  --balance-nodes N  node limit of that quick search (2000; 0: none)
+  --balance-nodes N  node limit of that quick search (2000; 0: no quick search, keep all)
   --nodes N          node limit per move (5000; 0: none, then --depth alone limits);
                      the iteration it cuts is thrown away
   --soft-nodes N     no new iteration of a move's search starts past N nodes
@@ -63,8 +66,8 @@ constexpr int MAX_WORKERS = 1024;
 struct Options {
     uint64_t games = 0, seed = 1;
     int workers = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::string out, openings = "../shared/openings/noob_3moves.epd";
-    uint32_t hash = 16;
+    std::string out, openings;  // no openings: the start position
+    uint32_t hash = SELFPLAY_HASH_MIB;
     SelfPlaySettings play;
     // Worker mode (set by the launcher): index of this worker.
     int worker = -1;
@@ -80,9 +83,9 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
     parser.integer("--seed", o.seed, 0);
     parser.integer("--workers", o.workers, 1, MAX_WORKERS);
     parser.text("--openings", o.openings);
-    parser.integer("--random-plies", o.play.random_plies, 0, datafile::MAX_GAME_MOVES);
-    parser.integer("--balance", o.play.balance_limit, 0, MAX_SCORE_LIMIT);
-    parser.integer("--balance-nodes", o.play.balance_nodes, 0);
+    parser.integer("--random-plies", o.play.start.random_plies, 0, datafile::MAX_GAME_MOVES);
+    parser.integer("--balance", o.play.start.balance_limit, 0, MAX_SCORE_LIMIT);
+    parser.integer("--balance-nodes", o.play.start.balance_nodes, 0);
     parser.integer("--nodes", o.play.nodes, 0);
     parser.integer("--soft-nodes", o.play.soft_nodes, 0);
     parser.integer("--growth", o.play.growth_percent, 0, 100000);
@@ -102,7 +105,10 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
     if (o.worker >= o.workers)
         arguments::fail("--worker: " + std::to_string(o.worker) + " is not below --workers " +
                         std::to_string(o.workers));
-    arguments::require_input_file("--openings", o.openings);
+    if (parser.seen("--openings"))
+        arguments::require_input_file("--openings", o.openings);
+    else if (!parser.seen("--random-plies"))
+        o.play.start.random_plies = RANDOM_PLIES_FROM_START;
     arguments::require_output_file("--out", o.out);
 
     const std::vector<std::string>& given = parser.given();
@@ -111,13 +117,7 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
             passed_on.insert(passed_on.end(), {given[i], given[i + 1]});
 }
 
-// Worker k of n: its own seed and its share of the games.
-uint64_t worker_seed(uint64_t seed, int k) {
-    uint64_t z = seed * 0x9E3779B97F4A7C15ULL + uint64_t(k) + 1;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
+// Worker k of n: its own seed (stream_seed) and its share of the games.
 uint64_t worker_games(uint64_t games, int k, int n) { return games / n + (uint64_t(k) < games % n ? 1 : 0); }
 std::string part_path(const std::string& out, int k) { return out + ".part" + std::to_string(k); }
 
@@ -151,26 +151,37 @@ private:
 };
 
 // Plays this worker's games into `path`. In worker mode a progress line per
-// game goes to stdout for the launcher; otherwise progress goes to stderr.
+// game goes to stdout for the launcher, and so does the line of a failure
+// ("error: ..."), which the launcher reports; otherwise both go to stderr.
+// A failed worker removes its file: what it holds is not a finished run.
 int run_worker(const Options& o, const std::vector<std::string>& openings, int k, int n,
                const std::string& path, bool report_to_launcher) {
     initialise_selfplay(o.hash);
     datafile::GameWriter writer;
-    if (!writer.open(path)) {
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    std::mt19937_64 rng(worker_seed(o.seed, k));
-    const uint64_t games = worker_games(o.games, k, n);
     Totals totals;
+    const auto fail = [&](const std::string& why) {
+        writer.close();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        // After a progress line, on a line of its own.
+        const bool after_progress = !report_to_launcher && totals.games > 0;
+        std::fprintf(report_to_launcher ? stdout : stderr, "%serror: %s\n", after_progress ? "\n" : "",
+                     why.c_str());
+        return 1;
+    };
+    if (!writer.open(path)) return fail("cannot write " + path);
+    std::mt19937_64 rng(stream_seed(o.seed, k));
+    const uint64_t games = worker_games(o.games, k, n);
     ProgressLine progress(games);
     for (uint64_t g = 0; g < games; ++g) {
         GameStats stats;
-        const datafile::GameRecord game = play_game(openings, o.play, rng, &stats);
-        if (!writer.write(game) || !writer.flush()) {
-            std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-            return 1;
+        datafile::GameRecord game;
+        try {
+            game = play_game(openings, o.play, rng, &stats);
+        } catch (const std::exception& e) {
+            return fail(e.what());
         }
+        if (!writer.write(game) || !writer.flush()) return fail("cannot write " + path);
         ++totals.games;
         totals.moves += game.moves.size();
         totals.train += game.training_positions();
@@ -184,7 +195,7 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
             progress.show(totals, g + 1 == games);
         }
     }
-    return writer.close() ? 0 : 1;
+    return writer.close() ? 0 : fail("cannot write " + path);
 }
 
 std::string limits_text(const SelfPlaySettings& play) {
@@ -234,6 +245,7 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
         std::string pending;
         Totals totals;
         bool open = true;
+        std::string error;  // the line of a failed worker
     };
     std::vector<Worker> workers;
     for (int k = 0; k < o.workers; ++k) {
@@ -252,7 +264,7 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
             std::fprintf(stderr, "error: cannot start worker %d\n", k);
             return 1;
         }
-        workers.push_back({pipe, "", {}, true});
+        workers.push_back({pipe, "", {}, true, ""});
     }
     std::fprintf(stderr, "%d workers, %" PRIu64 " games, seed %" PRIu64 ", %s\n", o.workers, o.games, o.seed,
                  limits_text(o.play).c_str());
@@ -274,30 +286,47 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
                 continue;
             }
             w.pending.append(buffer, size_t(got));
-            for (size_t end; (end = w.pending.find('\n')) != std::string::npos; w.pending.erase(0, end + 1))
-                std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
-                            &w.totals.games, &w.totals.moves, &w.totals.train, &w.totals.nodes,
-                            &w.totals.depth_sum);
+            for (size_t end; (end = w.pending.find('\n')) != std::string::npos; w.pending.erase(0, end + 1)) {
+                if (w.pending.rfind("error: ", 0) == 0)
+                    w.error = w.pending.substr(7, end - 7);
+                else
+                    std::sscanf(w.pending.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
+                                &w.totals.games, &w.totals.moves, &w.totals.train, &w.totals.nodes,
+                                &w.totals.depth_sum);
+            }
         }
         Totals all;
         for (const Worker& w : workers) all.add(w.totals);
         progress.show(all, fds.empty());
     }
-    bool failed = false;
+    // One line for a failure: the first failed worker's reason, and how
+    // many failed. The files of a failed run are removed, the other
+    // workers' too: they are not a finished run.
+    int failed = 0;
+    std::string failure;
     Totals all;
     for (int k = 0; k < o.workers; ++k) {
         const int status = ::pclose(workers[k].pipe);
-        if (status != 0) {
-            std::fprintf(stderr, "\nerror: worker %d failed (status %d); its file is %s\n", k, status,
-                         part_path(o.out, k).c_str());
-            failed = true;
-        }
+        if (status != 0 && failed++ == 0)
+            failure =
+                "worker " + std::to_string(k) + ": " +
+                (workers[k].error.empty() ? "ended with status " + std::to_string(status) : workers[k].error);
         all.add(workers[k].totals);
     }
     progress.show(all, true);
-    if (failed) return 1;
+    if (failed) {
+        std::error_code ec;
+        for (int k = 0; k < o.workers; ++k) std::filesystem::remove(part_path(o.out, k), ec);
+        std::fprintf(stderr, "error: %s (%d of %d workers failed; nothing written)\n", failure.c_str(),
+                     failed, o.workers);
+        return 1;
+    }
     if (!join_parts(o.out, o.workers)) {
-        std::fprintf(stderr, "error: cannot join the worker files into %s\n", o.out.c_str());
+        std::error_code ec;
+        std::filesystem::remove(o.out, ec);
+        std::fprintf(stderr,
+                     "error: cannot join the worker files into %s (they are kept: %s and the others)\n",
+                     o.out.c_str(), part_path(o.out, 0).c_str());
         return 1;
     }
     std::fprintf(stderr, "wrote %s: %" PRIu64 " games, %" PRIu64 " positions, %" PRIu64 " for training\n",
@@ -311,7 +340,8 @@ int main(int argc, char** argv) {
     Options o;
     std::vector<std::string> passed_on;
     parse(argc, argv, o, passed_on);
-    const std::vector<std::string> openings = load_openings(o.openings);
+    const std::vector<std::string> openings =
+        o.openings.empty() ? start_position_book() : load_openings(o.openings);
     if (openings.empty()) arguments::fail("--openings: no opening lines in " + o.openings);
     try {
         if (o.worker >= 0) return run_worker(o, openings, o.worker, o.workers, o.out, true);
@@ -324,6 +354,8 @@ int main(int argc, char** argv) {
         }
         return run_launcher(o, passed_on);
     } catch (const std::exception& e) {
+        // The games' own failures are reported by the worker; this is
+        // anything else (the launcher's file system calls).
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }

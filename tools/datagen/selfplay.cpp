@@ -2,111 +2,34 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
 #include "core/startup.h"
-#include "nnue/accumulator.h"
-#include "search/iterative_deepening.h"
 #include "search/search.h"
-#include "search/search_control.h"
 #include "search/startup.h"
 #include "search/tt.h"
+#include "tools/datafile/replay.h"
 
 namespace datagen {
 
 using datafile::GameRecord;
 using datafile::MoveEntry;
 
-std::vector<std::string> load_openings(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line[0] != '#') lines.push_back(line);
-    }
-    return lines;
-}
-
 void initialise_selfplay(uint32_t hash_mib) {
     initialise_core();
     initialise_search(hash_mib);
 }
 
-bool insufficient_material() {
-    const Bitboard heavy_or_pawns = position.pieces[white_pawn] | position.pieces[black_pawn] |
-                                    position.pieces[white_rook] | position.pieces[black_rook] |
-                                    position.pieces[white_queen] | position.pieces[black_queen];
-    return !heavy_or_pawns && popcount(position.occupied) <= 3;
-}
-
-namespace {
-
-// A uniform draw below n from the raw 64-bit output: the generator's
-// output sequence is fixed by the standard, unlike its distributions.
-uint64_t below(std::mt19937_64& rng, uint64_t n) { return uint64_t((unsigned __int128)rng() * n >> 64); }
-
-// Sets a random opening line plus random plies; false when the result is
-// a finished game.
-bool set_random_start(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
-                      std::mt19937_64& rng) {
-    const std::string& line = openings[below(rng, openings.size())];
-    if (set_from_fen(line) != 0) return false;
-    MoveList legal;
-    for (int i = 0; i < settings.random_plies; ++i) {
-        generate_legal(legal);
-        if (legal.count() == 0) return false;
-        record_move(legal.moves[below(rng, legal.count())]);
-    }
-    return generate_legal(legal).count() > 0;
-}
-
-}  // namespace
-
-MoveSearch search_move(const MoveLimits& limits) {
-    reset_accumulators();
-    tt_new_search_generation();
-    node_limit = limits.hard_nodes;
-    // An iteration cut at the hard cap is thrown away (only its table
-    // entries serve later moves), so the rules below keep one from starting
-    // when it is unlikely to end below the cap: past the soft limit, or when
-    // the last iteration's cost grown by growth_percent would pass the cap.
-    uint64_t before = 0;
-    const SearchResult r = search_fixed_depth(limits.depth, [&](const SearchResult& done) {
-        const uint64_t last_cost = done.nodes - before;
-        before = done.nodes;
-        if ((limits.soft_nodes != 0 && done.nodes >= limits.soft_nodes) ||
-            (limits.growth_percent != 0 && limits.hard_nodes != 0 &&
-             done.nodes + last_cost * limits.growth_percent / 100 > limits.hard_nodes))
-            stop_flag.store(true, std::memory_order_relaxed);
-    });
-    node_limit = 0;
-    if (r.pv.length > 0) return {r.pv.moves[0], r.score, r.depth, r.nodes};
-    MoveList legal;
-    generate_legal(legal);
-    return {legal.count() ? legal.moves[0] : Move(0), 0, 0, r.nodes};
-}
-
 GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
                      std::mt19937_64& rng, GameStats* stats) {
-    // Every game starts from empty tables, so a game depends only on the
+    StartRules start_rules = settings.start;
+    start_rules.depth = settings.depth;
+    const StartDraw draw = draw_random_start(openings, start_rules, rng);
+    if (stats) stats->opening_attempts += draw.attempts, stats->nodes += draw.nodes;
+    // The game, too, starts from empty tables: it depends only on the
     // generator state it starts with.
-    tt_clear();
-    clear_search_tables();
-
-    int attempts = 0;
-    for (;;) {
-        if (++attempts > 10000) throw std::runtime_error("no playable start position among the openings");
-        if (!set_random_start(openings, settings, rng)) continue;
-        if (settings.balance_limit <= 0) break;
-        const MoveSearch quick = search_move({.hard_nodes = settings.balance_nodes, .depth = settings.depth});
-        if (stats) stats->nodes += quick.nodes;
-        if (std::abs(quick.score) <= settings.balance_limit) break;
-    }
-    if (stats) stats->opening_attempts += attempts;
     tt_clear();
     clear_search_tables();
 
@@ -137,7 +60,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             game.termination = datafile::end_fifty_moves;
             break;
         }
-        if (insufficient_material()) {
+        if (datafile::insufficient_material()) {
             game.termination = datafile::end_insufficient_material;
             break;
         }
@@ -154,7 +77,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
         MoveEntry entry;
         entry.move = s.move;
         entry.score = int16_t(std::clamp(white_score, -32767, 32767));
-        entry.train = !in_check && !is_capture(s.move) && !is_promotion(s.move) && !mate;
+        entry.train = datafile::is_training_position(in_check, s.move, s.depth > 0 && !mate);
         game.moves.push_back(entry);
 
         // Adjudication on the searched scores.

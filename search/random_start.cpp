@@ -1,0 +1,69 @@
+#include "search/random_start.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/make_move.h"
+#include "core/movegen.h"
+#include "core/position.h"
+#include "search/move_search.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+std::vector<std::string> load_openings(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> start_position_book() { return {"startpos"}; }
+
+uint64_t stream_seed(uint64_t seed, int k) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ULL + uint64_t(k) + 1;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+namespace {
+
+constexpr int MAX_START_ATTEMPTS = 10000;
+
+// Sets a random book line (its index goes to `line`) plus random plies;
+// false when the result is a finished game (or the line cannot be read).
+bool set_random_start(const std::vector<std::string>& openings, int random_plies, std::mt19937_64& rng,
+                      size_t& line) {
+    line = size_t(random_below(rng, openings.size()));
+    if (set_from_fen(openings[line]) != 0) return false;
+    MoveList legal;
+    for (int i = 0; i < random_plies; ++i) {
+        generate_legal(legal);
+        if (legal.count() == 0) return false;
+        record_move(legal.moves[random_below(rng, legal.count())]);
+    }
+    return generate_legal(legal).count() > 0;
+}
+
+}  // namespace
+
+StartDraw draw_random_start(const std::vector<std::string>& openings, const StartRules& rules,
+                            std::mt19937_64& rng) {
+    // From empty tables, so that a start depends only on the generator.
+    tt_clear();
+    clear_search_tables();
+    StartDraw draw;
+    for (;;) {
+        if (++draw.attempts > MAX_START_ATTEMPTS || openings.empty())
+            throw std::runtime_error("no playable start position among the openings");
+        if (!set_random_start(openings, rules.random_plies, rng, draw.line)) continue;
+        if (rules.balance_limit <= 0 || rules.balance_nodes == 0) return draw;
+        const MoveSearch quick = search_move({.hard_nodes = rules.balance_nodes, .depth = rules.depth});
+        draw.nodes += quick.nodes;
+        if (std::abs(quick.score) <= rules.balance_limit) return draw;
+    }
+}

@@ -1,0 +1,59 @@
+// Random start positions for self-play: a line of an opening book (or the
+// standard start position when there is no book), then random legal plies,
+// kept only when a short search finds it balanced. The data generator
+// (tools/datagen) starts its games with these draws and the engine's
+// "genfens" command prints them for a match runner, so that both give the
+// same starts for the same seed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// Random plies after a book line; from the start position, which every
+// draw shares, twice as many, so that starts rarely repeat.
+constexpr int RANDOM_PLIES_AFTER_BOOK = 4;
+constexpr int RANDOM_PLIES_FROM_START = 8;
+
+// The table size of self-play's searches (datagen's default --hash). The
+// quick search of a start, and so which starts are kept, can depend on it.
+constexpr uint32_t SELFPLAY_HASH_MIB = 16;
+
+struct StartRules {
+    int random_plies = RANDOM_PLIES_AFTER_BOOK;
+    int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns; 0: keep all)
+    uint32_t balance_nodes = 2000;  // node limit of that quick search (0: no search, keep all)
+    int depth = 64;  // depth limit of that quick search
+};
+
+// The lines of an opening book (FEN or EPD, one per line; blank lines and
+// lines that start with '#' are skipped). Empty when the file cannot be read.
+std::vector<std::string> load_openings(const std::string& path);
+// The book of a run without one: the start position alone.
+std::vector<std::string> start_position_book();
+
+// A uniform draw below n from the raw 64-bit output: the generator's output
+// sequence is fixed by the standard, unlike its distributions.
+inline uint64_t random_below(std::mt19937_64& rng, uint64_t n) {
+    return uint64_t((unsigned __int128)rng() * n >> 64);
+}
+
+// The generator seed of stream k of a run seeded with `seed` (datagen's
+// worker k; "genfens" uses stream 0, as a datagen run with one worker).
+uint64_t stream_seed(uint64_t seed, int k);
+
+struct StartDraw {
+    size_t line = 0;  // the book line of the start
+    int attempts = 0;  // starts tried, the accepted one included
+    uint64_t nodes = 0;  // nodes of the quick searches
+};
+
+// Clears the search tables, then draws starts until one has a legal move
+// and passes the balance check. Leaves it as the global position, with the
+// book line's and the random plies in the game history (repetitions count
+// from the book line). The same generator state gives the same start.
+// Throws std::runtime_error when 10,000 draws give no playable start.
+StartDraw draw_random_start(const std::vector<std::string>& openings, const StartRules& rules,
+                            std::mt19937_64& rng);

@@ -1,0 +1,146 @@
+#include "uci/genfens.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "core/notation.h"
+#include "search/random_start.h"
+#include "search/tt.h"
+#include "uci/options.h"
+
+namespace {
+
+constexpr uint64_t MAX_COUNT = 1'000'000'000;
+constexpr int MAX_RANDOM_PLIES = 1000;
+constexpr int MAX_BALANCE = 32767;  // scores are 16-bit centipawns in the data
+
+struct GenfensRequest {
+    uint64_t count = 0;
+    uint64_t seed = 0;
+    std::string book = "None";
+    StartRules rules;
+    bool plies_given = false;
+};
+
+// The whole word as a decimal number in [0, max]; false otherwise.
+bool read_number(const std::string& word, uint64_t max, uint64_t& value) {
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size() && value <= max;
+}
+
+// Reads the words after "genfens"; returns "" or why it cannot.
+std::string parse(std::istringstream& words, GenfensRequest& request) {
+    std::string word;
+    if (!(words >> word)) return "the count is missing (genfens N seed S book <None|FILE>)";
+    if (!read_number(word, MAX_COUNT, request.count) || request.count == 0)
+        return "the count must be a number from 1 to " + std::to_string(MAX_COUNT) + ", not '" + word + "'";
+    while (words >> word) {
+        if (word != "seed" && word != "book" && word != "random-plies" && word != "balance" &&
+            word != "balance-nodes")
+            return "unknown word '" + word + "' (known: seed, book, random-plies, balance, balance-nodes)";
+        std::string value;
+        if (!(words >> value)) return "'" + word + "' needs a value";
+        uint64_t number = 0;
+        if (word == "seed") {
+            if (!read_number(value, std::numeric_limits<uint64_t>::max(), request.seed))
+                return "the seed must be a whole number from 0 to 2^64 - 1, not '" + value + "'";
+        } else if (word == "book") {
+            request.book = value;
+        } else if (word == "random-plies") {
+            if (!read_number(value, MAX_RANDOM_PLIES, number))
+                return "random-plies must be a number from 0 to " + std::to_string(MAX_RANDOM_PLIES) +
+                       ", not '" + value + "'";
+            request.rules.random_plies = int(number);
+            request.plies_given = true;
+        } else if (word == "balance") {
+            if (!read_number(value, MAX_BALANCE, number))
+                return "balance must be a number of centipawns from 0 to " + std::to_string(MAX_BALANCE) +
+                       ", not '" + value + "'";
+            request.rules.balance_limit = int(number);
+        } else {  // balance-nodes
+            if (!read_number(value, std::numeric_limits<uint32_t>::max(), number))
+                return "balance-nodes must be a number from 0 to " +
+                       std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" + value + "'";
+            request.rules.balance_nodes = uint32_t(number);
+        }
+    }
+    return "";
+}
+
+// "None" (OpenBench's word), in any case.
+bool is_none(std::string book) {
+    for (char& c : book) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return book == "none";
+}
+
+// The move number of a book line: its sixth field, or the "fmvn" operation
+// of an EPD line; 1 when it has neither.
+uint64_t book_move_number(const std::string& line) {
+    std::istringstream fields(line);
+    std::string field;
+    uint64_t number = 0;
+    for (int i = 1; fields >> field; ++i) {
+        if (i == 6 && read_number(field, MAX_COUNT, number) && number > 0) return number;
+        if (field == "fmvn" && fields >> field) {
+            if (!field.empty() && field.back() == ';') field.pop_back();
+            if (read_number(field, MAX_COUNT, number) && number > 0) return number;
+        }
+    }
+    return 1;
+}
+
+// The FEN of the global position, its move number counted on from the book
+// line's (the position itself counts from 1 at the line).
+std::string start_fen(const std::string& book_line) {
+    std::string fen = position_to_fen();
+    const size_t last = fen.rfind(' ') + 1;
+    uint64_t counted = 0;
+    read_number(fen.substr(last), MAX_COUNT, counted);
+    return fen.substr(0, last) + std::to_string(counted + book_move_number(book_line) - 1);
+}
+
+void reply_error(const std::string& why) { std::cout << "info string error: genfens: " << why << std::endl; }
+
+}  // namespace
+
+void genfens_command(const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // "genfens"
+    GenfensRequest request;
+    if (const std::string problem = parse(words, request); !problem.empty()) return reply_error(problem);
+
+    std::vector<std::string> openings;
+    if (is_none(request.book)) {
+        openings = start_position_book();
+        if (!request.plies_given) request.rules.random_plies = RANDOM_PLIES_FROM_START;
+    } else {
+        if (!std::ifstream(request.book)) return reply_error("cannot read the book '" + request.book + "'");
+        openings = load_openings(request.book);
+        if (openings.empty()) return reply_error("no opening lines in the book '" + request.book + "'");
+    }
+
+    const uint32_t hash_mib = hash_size_mib;
+    tt_resize(SELFPLAY_HASH_MIB);
+    std::mt19937_64 rng(stream_seed(request.seed, 0));
+    try {
+        for (uint64_t i = 0; i < request.count; ++i) {
+            const StartDraw draw = draw_random_start(openings, request.rules, rng);
+            // Flushed one by one: a match runner waits for each line.
+            std::cout << "info string genfens " << start_fen(openings[draw.line]) << std::endl;
+        }
+    } catch (const std::runtime_error& e) {
+        reply_error(e.what());
+    }
+    // The draws leave their table and position behind: start afresh.
+    tt_resize(hash_mib);
+    handle_ucinewgame();
+}
