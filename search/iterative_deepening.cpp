@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "search/search_control.h"
+#include "search/search_stack.h"
 #include "search/tt.h"
 
 int32_t iteration_depth = 0;

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/types.h"
-#include "search/search.h"
+#include "search/pv_search.h"
 #include "search/tt.h"
 
 // The iteration in progress; written by the loop, keeps its last value.
