@@ -1,5 +1,5 @@
-// The output layer: vector code against the plain scalar formula, output
-// buckets and colour symmetry.
+// The output layer: vector code against the scalar reference of the tools
+// (nnue/scalar_evaluate.h), output buckets and colour symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
                 break;
         }
         for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket)
-            ASSERT_EQ(output_layer(h.us, h.them, bucket), scalar_output(h.us, h.them, bucket))
+            ASSERT_EQ(output_layer(h.us, h.them, bucket), scalar_output(network_parameters, h.us, h.them, bucket))
                 << "round " << round << " bucket " << bucket;
     }
     // Every activation 0, then every activation 255 (from at or above the ceiling).
@@ -79,6 +79,10 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
             EXPECT_EQ(output_layer(h.us, h.them, bucket), expected) << high;
         }
 }
+
+// The scalar reference of the tools equals the engine, accumulators
+// included, along random games.
+TEST(Evaluate, EngineEqualsScalarReference) { EXPECT_GT(compare_with_scalar_reference(11), 150); }
 
 // An accumulator with one lane per half set so that the output sum is
 // exactly `target`: a^2 * w_us + c^2 * w_them = target, searched over the
@@ -134,7 +138,7 @@ TEST(Evaluate, NegativeSumsTruncateTowardZero) {
         Halves h;
         if (!craft_sum(bucket, c.sum, h)) continue;
         ++crafted;
-        EXPECT_EQ(scalar_output(h.us, h.them, bucket), c.expected) << c.sum;
+        EXPECT_EQ(scalar_output(network_parameters, h.us, h.them, bucket), c.expected) << c.sum;
         EXPECT_EQ(output_layer(h.us, h.them, bucket), c.expected) << c.sum;
     }
     EXPECT_GE(crafted, 3) << "the block's weights could not produce enough of the crafted sums";
