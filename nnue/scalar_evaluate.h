@@ -34,14 +34,16 @@ inline void scalar_accumulator_half(const NetworkParameters& net, const Piece (&
     for (Square s = 0; s < 64; ++s) {
         if (board[s] >= no_piece) continue;
         const auto [white_feature, black_feature] = feature_indices(board[s], s, mirror, mirror);
-        const int16_t* row = net.feature_weights[bucket][perspective == white ? white_feature : black_feature];
+        const int16_t* row =
+            net.feature_weights[bucket][perspective == white ? white_feature : black_feature];
         for (int i = 0; i < HIDDEN_SIZE; ++i) half[i] = int16_t(uint16_t(half[i]) + uint16_t(row[i]));
     }
 }
 
 // The output layer on two halves, `us` of the side to move, in output
 // bucket `bucket`: what output_layer() computes with vectors.
-inline int32_t scalar_output(const NetworkParameters& net, const int16_t* us, const int16_t* them, int bucket) {
+inline int32_t scalar_output(const NetworkParameters& net, const int16_t* us, const int16_t* them,
+                             int bucket) {
     uint32_t sum = 0;
     for (int side = 0; side < 2; ++side) {
         const int16_t* values = side == 0 ? us : them;

@@ -108,7 +108,8 @@ inline int compare_with_scalar_reference(uint64_t seed) {
             make_move(m, frames[ply]);
             push_accumulator(m);
             const int32_t engine = evaluate();
-            const int32_t reference = scalar_evaluate(network_parameters, position.board, position.side_to_move);
+            const int32_t reference =
+                scalar_evaluate(network_parameters, position.board, position.side_to_move);
             const Accumulator& top = accumulator_stack[accumulator_count - 1];
             for (Color c : {white, black}) {
                 int16_t half[HIDDEN_SIZE];

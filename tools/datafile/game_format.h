@@ -60,8 +60,11 @@ struct PackedBoard {
 PackedBoard pack_current_position();
 // FEN text of a packed board (move number 1); readable by set_from_fen.
 std::string packed_to_fen(const PackedBoard& board);
-// Parses the first four to six FEN fields into a packed board without
-// touching engine state; false on malformed text.
+// Reads a FEN text (read_fen, core/notation.h: the engine's own reader)
+// into a packed board without touching engine state; false on text that
+// reader refuses and on more than 32 pieces. The fields are kept as
+// written (castling rights and en-passant square unchecked; the clock
+// capped at 255).
 bool fen_to_packed(const std::string& fen, PackedBoard& board);
 
 struct MoveEntry {
