@@ -1,5 +1,7 @@
 #include "tools/arguments/arguments.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -110,6 +112,9 @@ void require_input_path(const std::string& what, const std::string& path) {
         if (ec) fail(what + ": cannot read the folder " + path + ": " + ec.message());
         return;
     }
+    // A device or a pipe is no data file ("/dev/zero" would be read forever).
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        fail(what + ": " + path + " is neither a file nor a folder");
     require_input_file(what, path);
 }
 
@@ -121,6 +126,19 @@ void require_output_file(const std::string& what, const std::string& path) {
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec))
         fail(what + ": cannot write " + path + ": there is no folder " + folder.string());
+    // The folder may still refuse the file (read-only, /proc, no
+    // permission): try now rather than after the work. An existing file is
+    // only asked about, so that it is neither truncated nor, if it is a
+    // pipe, opened; a new one is created and removed again.
+    if (fs::exists(path, ec)) {
+        if (access(path.c_str(), W_OK) != 0)
+            fail(what + ": cannot write " + path + ": " + std::strerror(errno));
+        return;
+    }
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) fail(what + ": cannot write " + path + ": " + std::strerror(errno));
+    std::fclose(probe);
+    std::remove(path.c_str());
 }
 
 Parser::Parser(std::string program, std::string help_text) : help(std::move(help_text)) {

@@ -51,9 +51,11 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
 // `what` and the path when the path does not do.
 // A file that exists and can be opened for reading (a folder is not one).
 void require_input_file(const std::string& what, const std::string& path);
-// A file as above, or a folder that can be listed (data paths).
+// A regular file as above, or a folder that can be listed (data paths).
 void require_input_path(const std::string& what, const std::string& path);
-// A file that can be created or replaced: not a folder, in an existing folder.
+// A file that can be created or replaced: not a folder, in an existing
+// folder, and writable there (a new file is created to find out, and
+// removed again).
 void require_output_file(const std::string& what, const std::string& path);
 
 class Parser {

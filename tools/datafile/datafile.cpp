@@ -253,6 +253,9 @@ int main(int argc, char** argv) {
     parse(argc, argv, o);
     std::vector<std::string> files = collect_data_files(o.paths);
     if (files.empty()) arguments::fail("no *.qfg files in the given paths");
+    if (const std::string empty = first_empty_file(files); !empty.empty())
+        arguments::fail("PATH: " + empty +
+                        " is empty, not a game file (which starts with its 8-byte header)");
     initialise_core();
     if (o.command == "stats") return run_stats(o, files);
     if (o.command == "dump") return run_dump(o, files);

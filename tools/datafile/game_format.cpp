@@ -199,6 +199,11 @@ bool GameReader::open(const std::string& path) {
     std::fseek(file, 0, SEEK_END);
     size = uint64_t(std::ftell(file));
     std::fseek(file, 0, SEEK_SET);
+    if (size == 0) {
+        error_text = path + " is empty: a game file starts with its 8-byte header";
+        close();
+        return false;
+    }
     buffer.resize(READ_BUFFER_BYTES + MAX_GAME_BYTES);
     begin = end = 0;
     consumed = 0;
@@ -266,11 +271,21 @@ std::vector<std::string> collect_data_files(const std::vector<std::string>& path
             files.insert(files.end(), found.begin(), found.end());
         } else if (fs::is_regular_file(path, ec)) {
             files.push_back(path);
+        } else if (fs::exists(path, ec)) {
+            std::fprintf(stderr, "warning: %s: neither a file nor a directory, skipped\n", path.c_str());
         } else {
             std::fprintf(stderr, "warning: %s: no such file or directory, skipped\n", path.c_str());
         }
     }
     return files;
+}
+
+std::string first_empty_file(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) == 0 && !ec) return file;
+    }
+    return "";
 }
 
 uint64_t hash_bytes(const uint8_t* data, size_t size) {

@@ -155,8 +155,13 @@ private:
 
 // Expands a list of files and directories into data files: a directory
 // contributes every *.qfg file below it, in sorted order; named files are
-// taken as they are. Missing paths are reported on stderr and skipped.
+// taken as they are. Missing paths and paths that are neither a file nor a
+// directory are reported on stderr and skipped.
 std::vector<std::string> collect_data_files(const std::vector<std::string>& paths);
+
+// The first of `files` that is empty, or "" when none is. An empty file is
+// no game file (one holds at least its header); GameReader refuses it too.
+std::string first_empty_file(const std::vector<std::string>& files);
 
 // 64-bit hash of a byte string (duplicate detection).
 uint64_t hash_bytes(const uint8_t* data, size_t size);

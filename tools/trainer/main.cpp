@@ -1,6 +1,8 @@
 // trainer: trains the engine's network from self-play game files, exports
 // it to the engine's parameter block, evaluates it on positions and
 // measures its own speed. See tools/trainer/README.md.
+#include <unistd.h>
+
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -17,7 +19,9 @@
 
 #include "core/startup.h"
 #include "tools/arguments/arguments.h"
+#include "tools/datafile/game_format.h"
 #include "tools/trainer/dataset.h"
+#include "tools/trainer/engine_process.h"
 #include "tools/trainer/schedule.h"
 #include "tools/trainer/trainer.h"
 #include "tools/trainer/yardstick.h"
@@ -35,7 +39,7 @@ commands:
           loss, writes DIR/checkpoint.bin (resumable) and DIR/net-epochN.bin
           (the engine's parameter block); at the end DIR/net.bin.
             --epochs N            passes over the training set (10)
-            --batch N             positions per step (16384)
+            --batch N             positions per step (16384, at most 1048576)
             --lr X                starting learning rate (0.001)
             --lr-final X          cosine decay, batch by batch, to this rate at the
                                   last batch of the run (0.00001)
@@ -54,7 +58,7 @@ commands:
             --max-positions N     load at most N positions
             --factoriser-only     train only the 768 shared rows (bucket rows stay zero)
             --threads N           1, 2, 4 or 8 (2)
-            --chunk N             positions per exchange between threads (256)
+            --chunk N             positions per exchange between threads (256, at most 16384)
             --seed N              initial weights and shuffling (1)
             --resume FILE         continue a run from its checkpoint (same settings)
             --init FILE           start from the weights of a checkpoint or a parameter
@@ -74,8 +78,11 @@ commands:
           exported weights: what training optimises), "unrounded" (the float
           pass on the optimiser's weights before rounding); the last two need
           a checkpoint. --data takes the first N validation positions of the games.
-          --engine runs "position fen" + "eval" in an engine binary, which must
-          have been built with this network, and prints its answers alongside.
+          --engine starts an engine binary (directly, without a shell), asks it
+          "position fen" + "eval" for each position and prints its answers
+          alongside ("refused" where the engine does not take the FEN); the
+          engine must have been built with this network. An engine that cannot
+          start or ends before its last answer ends the command with status 1.
   bench   [--threads N] [--batch N] [--batches N] [--factoriser-only] [--data PATH...]
           Training speed in positions per second, on random positions or on
           the given data.
@@ -93,6 +100,13 @@ struct Options {
 
 const std::vector<std::string> COMMANDS = {"train", "export", "loss", "eval", "bench"};
 
+// A batch holds a sample of about 140 bytes per position (and bench that
+// many random positions eight times over); a chunk holds 8 KiB of
+// activations per position. The caps keep both within a few hundred MiB,
+// far above what trains well, instead of ending in an allocation failure.
+constexpr int MAX_BATCH = 1 << 20;
+constexpr int MAX_CHUNK = 1 << 14;
+
 // Reads the options of `command` (each command takes those its help lists)
 // and checks the files they name; ends the program with status 2 on anything
 // it cannot take, before any work.
@@ -105,7 +119,7 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
     if (train || command == "export") parser.text("--out", o.out);
     if (train || bench || command == "loss") parser.integer("--threads", o.threads, 1, 8);
     if (train || bench) {
-        parser.integer("--batch", o.batch, 1);
+        parser.integer("--batch", o.batch, 1, MAX_BATCH);
         parser.flag("--factoriser-only", o.train.factoriser_only);
     }
     if (train) {
@@ -123,7 +137,7 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
         parser.integer("--max-score", o.load.max_score, 0);
         parser.flag("--dedup", o.load.dedup);
         parser.integer("--max-positions", o.load.max_positions, 1);
-        parser.integer("--chunk", o.train.chunk_size, 1);
+        parser.integer("--chunk", o.train.chunk_size, 1, MAX_CHUNK);
         parser.integer("--seed", o.seed, 0);
         parser.text("--resume", o.resume);
         parser.text("--init", o.init);
@@ -149,15 +163,23 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
         arguments::fail("--threads: '" + std::to_string(o.threads) + "' is not 1, 2, 4 or 8");
     o.train.threads = o.threads;
 
-    for (const std::string& path : o.data) arguments::require_input_path("--data", path);
-    for (const std::string& path : o.validation_data)
-        arguments::require_input_path("--validation-data", path);
+    const std::pair<const char*, const std::vector<std::string>*> data_paths[] = {
+        {"--data", &o.data}, {"--validation-data", &o.validation_data}};
+    for (const auto& [name, paths] : data_paths) {
+        for (const std::string& path : *paths) arguments::require_input_path(name, path);
+        const std::string empty = datafile::first_empty_file(datafile::collect_data_files(*paths));
+        if (!empty.empty())
+            arguments::fail(std::string(name) + ": " + empty +
+                            " is empty, not a game file (which starts with its 8-byte header)");
+    }
     for (const std::string& path : o.nets) arguments::require_input_file("--net", path);
     const std::pair<const char*, const std::string*> files[] = {
         {"--resume", &o.resume}, {"--init", &o.init},      {"--checkpoint", &o.checkpoint},
         {"--net", &o.net},       {"--fens", &o.fens_file}, {"--engine", &o.engine}};
     for (const auto& [name, path] : files)
         if (!path->empty()) arguments::require_input_file(name, *path);
+    if (!o.engine.empty() && access(o.engine.c_str(), X_OK) != 0)
+        arguments::fail("--engine: " + o.engine + " is not an executable program");
     if (command == "export") arguments::require_output_file("--out", o.out);
     if (train) {
         std::error_code ec;
@@ -344,32 +366,6 @@ int run_export(Options& o) {
     return export_to(net, o.out, true) ? 0 : 1;
 }
 
-// Asks an engine binary for "eval" of every position; INT32_MIN where it
-// gave no answer.
-std::vector<int> engine_evaluations(const std::string& engine, const std::vector<std::string>& fens) {
-    std::vector<int> result(fens.size(), INT32_MIN);
-    const std::string script =
-        (std::filesystem::temp_directory_path() / ("trainer_eval_" + std::to_string(::getpid()) + ".txt"))
-            .string();
-    {
-        std::ofstream out(script);
-        for (const std::string& fen : fens) out << "position fen " << fen << "\neval\n";
-        out << "quit\n";
-    }
-    std::FILE* pipe = ::popen((engine + " < " + script).c_str(), "r");
-    if (!pipe) return result;
-    char line[512];
-    size_t index = 0;
-    while (std::fgets(line, sizeof line, pipe)) {
-        int value;
-        if (std::sscanf(line, "NNUE evaluation: %d", &value) == 1 && index < result.size())
-            result[index++] = value;
-    }
-    ::pclose(pipe);
-    std::filesystem::remove(script);
-    return result;
-}
-
 int run_loss(Options& o) {
     // Every network is read once before the (long) load of the data.
     auto block = make_parameter_block();
@@ -425,11 +421,17 @@ int run_eval(Options& o) {
             fens.push_back(datafile::packed_to_fen(board));
         }
     }
-    std::vector<int> engine;
-    if (!o.engine.empty()) engine = engine_evaluations(o.engine, fens);
+    std::vector<EngineAnswer> engine;
+    if (!o.engine.empty()) {
+        std::string error;
+        if (!engine_evaluations(o.engine, fens, engine, error)) {
+            std::fprintf(stderr, "trainer: --engine: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
-    double float_error = 0, engine_error = 0;
-    int worst_engine = 0, compared = 0;
+    double float_error = 0;
+    int worst_engine = 0, compared = 0, refused = 0;
     for (size_t i = 0; i < fens.size(); ++i) {
         PackedPosition p;
         if (!position_from_fen(fens[i], p) || popcount(p.occupied) > 32) {
@@ -449,12 +451,12 @@ int run_eval(Options& o) {
             float_error = std::max(float_error, std::abs(exact - quantised));
         }
         if (!engine.empty()) {
-            if (engine[i] == INT32_MIN)
-                std::printf("  engine   (none)");
-            else {
-                std::printf("  engine %6d", engine[i]);
-                engine_error = std::max(engine_error, double(std::abs(engine[i] - quantised)));
-                worst_engine = std::max(worst_engine, std::abs(engine[i] - quantised));
+            if (!engine[i].answered) {
+                std::printf("  engine (refused)");
+                ++refused;
+            } else {
+                std::printf("  engine %6d", engine[i].white_eval);
+                worst_engine = std::max(worst_engine, std::abs(engine[i].white_eval - quantised));
                 ++compared;
             }
         }
@@ -462,7 +464,8 @@ int run_eval(Options& o) {
     }
     if (is_checkpoint) std::printf("largest |float - quantised|: %.2f cp\n", float_error);
     if (!engine.empty())
-        std::printf("largest |engine - quantised| over %d positions: %d cp\n", compared, worst_engine);
+        std::printf("largest |engine - quantised| over %d positions: %d cp%s\n", compared, worst_engine,
+                    refused ? (" (the engine refused " + std::to_string(refused) + ")").c_str() : "");
     return 0;
 }
 
