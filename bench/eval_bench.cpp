@@ -18,7 +18,6 @@
 #include <string>
 
 #include "core/make_move.h"
-#include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
 #include "core/startup.h"
@@ -45,13 +44,6 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-Move find_move(const std::string& text) {
-    MoveList list;
-    for (Move m : generate_legal(list))
-        if (move_to_text(m) == text) return m;
-    return 0;
-}
-
 BoardState frame;
 
 // Plays `move` in `fen` and pushes its record; false if the move is not legal.
@@ -59,7 +51,7 @@ bool set_up(const char* fen, const char* move) {
     std::string text = fen;
     if (set_from_fen(text) != 0) return false;
     reset_accumulators();
-    const Move m = find_move(move);
+    const Move m = match_move_text(move);
     if (!m) return false;
     make_move(m, frame);
     push_accumulator(m);
@@ -153,7 +145,7 @@ int main(int argc, char** argv) {
     // Recording a move's feature changes (the cost of a move that is never evaluated).
     {
         set_up(POSITIONS[1], "c4d5");
-        const Move m = find_move("e6d5");
+        const Move m = match_move_text("e6d5");
         make_move(m, frame);
         const int iterations = 10000000 * scale;
         const auto start = Clock::now();

@@ -1,5 +1,7 @@
 #include "core/notation.h"
 
+#include <cctype>
+
 #include "core/movegen.h"
 #include "core/position.h"
 
@@ -21,6 +23,52 @@ std::string move_to_text(Move move) {
     std::string text = square_text(move_from(move)) + square_text(move_to(move));
     if (is_promotion(move)) text += "nbrq"[promotion_type(move) - 1];
     return text;
+}
+
+Square square_from_text(const std::string& text, size_t at) {
+    if (at + 1 >= text.size()) return -1;
+    const char file = text[at], rank = text[at + 1];
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+    return make_square(file - 'a', rank - '0');
+}
+
+Move match_move_text(const std::string& text) {
+    if (text.size() != 4 && text.size() != 5) return 0;
+    const Square from = square_from_text(text, 0), to = square_from_text(text, 2);
+    if (from < 0 || to < 0) return 0;
+
+    MoveList legal;
+    if (text.size() == 4) {
+        // The first legal move between the two squares, flags not compared:
+        // a pawn reaching the last rank plays the promotion generated first.
+        generate_legal(legal);
+        const Move squares = build_move(from, to, 0);
+        for (Move move : legal)
+            if ((move & 0xFFF) == squares) return move;
+        return 0;
+    }
+
+    int flag;
+    switch (text[4]) {
+        case 'n':
+            flag = promo_knight;
+            break;
+        case 'b':
+            flag = promo_bishop;
+            break;
+        case 'r':
+            flag = promo_rook;
+            break;
+        case 'q':
+            flag = promo_queen;
+            break;
+        default:
+            return 0;
+    }
+    if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
+    const Move move = build_move(from, to, flag);
+    generate_legal(legal);
+    return legal.contains(move) ? move : 0;
 }
 
 std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t castling_rights, int ep_square,
@@ -52,6 +100,117 @@ std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t ca
     fen += ep_square >= 0 && ep_square < 64 ? square_text(ep_square) : "-";
     fen += ' ' + std::to_string(halfmove_clock) + ' ' + std::to_string(move_number);
     return fen;
+}
+
+namespace {
+
+// The half-move clock field: leading white space, an optional sign and the
+// digits up to the first non-digit; no digits read as 0. The value is kept
+// modulo 65536.
+uint16_t read_clock(const std::string& field) {
+    size_t i = 0;
+    while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i]))) ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    uint16_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+        value = uint16_t(value * 10 + (field[i] - '0'));
+    return negative ? uint16_t(-value) : value;
+}
+
+int piece_from_letter(char c) {
+    for (int p = 0; p < 12; ++p)
+        if (PIECE_LETTERS[p] == c) return p;
+    return -1;
+}
+
+}  // namespace
+
+bool read_fen(std::string text, FenFields& out) {
+    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t first = 0, last = text.size();
+    while (first < last && is_space(text[first])) ++first;
+    while (last > first && is_space(text[last - 1])) --last;
+    text = text.substr(first, last - first);
+    if (text == "startpos") text = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+    for (Piece& p : out.squares) p = no_piece;
+    const size_t n = text.size();
+    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+
+    // Piece placement, from a8 to h1; only the total number of squares is
+    // checked, not the length of each rank.
+    size_t i = 0;
+    int counter = 0;
+    for (;; ++i) {
+        const char c = at(i);
+        if (c == ' ') break;
+        if (c == '/') continue;
+        if (c >= '1' && c <= '8') {
+            counter += c - '0';
+            if (counter > 64) return false;
+            continue;
+        }
+        const int piece = piece_from_letter(c);
+        if (piece < 0 || counter >= 64) return false;
+        out.squares[counter++] = Piece(piece);
+    }
+    if (counter != 64) return false;
+
+    // Side to move.
+    ++i;
+    if (at(i) != 'w' && at(i) != 'b') return false;
+    out.side_to_move = at(i) == 'w' ? white : black;
+    if (at(++i) != ' ') return false;
+
+    // Castling rights: '-', an empty field, or one to four of K, Q, k, q.
+    out.castling_rights = 0;
+    ++i;
+    if (at(i) == '-') {
+        ++i;
+    } else if (at(i) != ' ') {
+        for (int letters = 0; letters < 4 && at(i) != ' '; ++letters, ++i) {
+            switch (at(i)) {
+                case 'K':
+                    out.castling_rights |= white_king_side;
+                    break;
+                case 'Q':
+                    out.castling_rights |= white_queen_side;
+                    break;
+                case 'k':
+                    out.castling_rights |= black_king_side;
+                    break;
+                case 'q':
+                    out.castling_rights |= black_queen_side;
+                    break;
+                default:
+                    return false;
+            }
+        }
+    }
+    if (at(i) != ' ') return false;
+
+    // En-passant square, any rank.
+    ++i;
+    out.ep_square = no_square;
+    if (at(i) == '-') {
+        ++i;
+    } else {
+        out.ep_square = square_from_text(text, i);
+        if (out.ep_square < 0) return false;
+        i += 2;
+    }
+
+    // Half-move clock (optional as a whole; the move number is not read).
+    out.halfmove_clock = 0;
+    if (i < n) {
+        ++i;  // the separator
+        if (i >= n) return false;
+        const size_t end = text.find(' ', i);
+        if (end == std::string::npos) return false;
+        out.halfmove_clock = read_clock(text.substr(i, end - i));
+    }
+    return true;
 }
 
 std::string position_to_fen() {

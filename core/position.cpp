@@ -1,9 +1,10 @@
-// The global Position, GameHistory and the FEN parser.
+// The global Position, GameHistory and setting them from FEN text.
 #include "core/position.h"
 
-#include <cctype>
+#include <utility>
 
 #include "core/attacks.h"
+#include "core/notation.h"
 #include "core/zobrist.h"
 
 // Owned by the main thread between searches and by the search thread during
@@ -93,26 +94,6 @@ bool ep_square_is_consistent(const Position& p, Square ep, Bitboard checkers) {
     return true;
 }
 
-// Reads the half-move clock field: leading white space, an optional sign and
-// the digits up to the first non-digit; no digits read as 0. The value is
-// kept modulo 65536.
-uint16_t parse_clock(const std::string& field) {
-    size_t i = 0;
-    while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i]))) ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    uint16_t value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-        value = uint16_t(value * 10 + (field[i] - '0'));
-    return negative ? uint16_t(-value) : value;
-}
-
-int piece_from_letter(char c) {
-    for (int p = 0; p < 12; ++p)
-        if (PIECE_LETTERS[p] == c) return p;
-    return -1;
-}
-
 }  // namespace
 
 void clear_position() {
@@ -134,109 +115,30 @@ struct PositionClearer {
 Bitboard compute_pinned() { return pinned_of(position, position.side_to_move); }
 
 int set_from_fen(std::string text) {
-    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    size_t first = 0, last = text.size();
-    while (first < last && is_space(text[first])) ++first;
-    while (last > first && is_space(text[last - 1])) --last;
-    text = text.substr(first, last - first);
-    if (text == "startpos") text = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    FenFields fen;
+    if (!read_fen(std::move(text), fen)) return -1;
 
     Position p;
-    for (Piece& sq : p.board) sq = no_piece;
     for (Bitboard& b : p.pieces) b = 0;
     p.occupancy[white] = p.occupancy[black] = p.occupied = 0;
-    p.side_to_move = white;
+    p.side_to_move = fen.side_to_move;
     p.state = nullptr;
 
     BoardState st{};
     st.ep_square = no_square;
     st.captured = no_piece;
     st.repetitions = 1;
+    st.halfmove_clock = fen.halfmove_clock;
 
-    const size_t n = text.size();
-    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
-
-    // Piece placement, from a8 to h1; only the total number of squares is
-    // checked, not the length of each rank.
-    size_t i = 0;
-    int counter = 0;
-    for (;; ++i) {
-        char c = at(i);
-        if (c == ' ') break;
-        if (c == '/') continue;
-        if (c >= '1' && c <= '8') {
-            counter += c - '0';
-            if (counter > 64) return -1;
-            continue;
-        }
-        int piece = piece_from_letter(c);
-        if (piece < 0 || counter >= 64) return -1;
-        if (type_of(Piece(piece)) == pawn && (counter < 8 || counter > 55)) return -1;
-        p.board[counter] = Piece(piece);
-        p.pieces[piece] |= square_bb(counter);
-        st.piece_key ^= zobrist_piece[piece][counter];
-        ++counter;
+    for (Square s = 0; s < 64; ++s) {
+        const Piece piece = fen.squares[s];
+        p.board[s] = piece;
+        if (piece == no_piece) continue;
+        // No pawn can stand on the first or the last rank.
+        if (type_of(piece) == pawn && (s < 8 || s > 55)) return -1;
+        p.pieces[piece] |= square_bb(s);
+        st.piece_key ^= zobrist_piece[piece][s];
     }
-    if (counter != 64) return -1;
-
-    // Side to move.
-    ++i;
-    if (at(i) == 'w')
-        p.side_to_move = white;
-    else if (at(i) == 'b')
-        p.side_to_move = black;
-    else
-        return -1;
-    if (at(++i) != ' ') return -1;
-
-    // Castling rights: '-', an empty field, or one to four of K, Q, k, q.
-    uint8_t rights = 0;
-    ++i;
-    if (at(i) == '-') {
-        ++i;
-    } else if (at(i) != ' ') {
-        for (int letters = 0; letters < 4 && at(i) != ' '; ++letters, ++i) {
-            switch (at(i)) {
-                case 'K':
-                    rights |= white_king_side;
-                    break;
-                case 'Q':
-                    rights |= white_queen_side;
-                    break;
-                case 'k':
-                    rights |= black_king_side;
-                    break;
-                case 'q':
-                    rights |= black_queen_side;
-                    break;
-                default:
-                    return -1;
-            }
-        }
-    }
-    if (at(i) != ' ') return -1;
-
-    // En-passant square, any rank at this stage.
-    ++i;
-    int ep = no_square;
-    if (at(i) == '-') {
-        ++i;
-    } else {
-        char f = at(i), r = at(i + 1);
-        if (f < 'a' || f > 'h' || r < '1' || r > '8') return -1;
-        ep = make_square(f - 'a', r - '0');
-        i += 2;
-    }
-
-    // Half-move clock (optional as a whole; the full-move number is ignored).
-    if (i < n) {
-        ++i;  // the separator
-        if (i >= n) return -1;
-        size_t end = text.find(' ', i);
-        if (end == std::string::npos) return -1;
-        st.halfmove_clock = parse_clock(text.substr(i, end - i));
-    }
-
     // Derived sets, then the checks that keep every later operation on a
     // position it can handle: one king per side, material a game can have,
     // and the side that just moved not left in check.
@@ -253,8 +155,9 @@ int set_from_fen(std::string text) {
     st.pinned = pinned_of(p, us);
     if (st.checkers) st.check_mask = st.checkers | between[lowest_square(st.checkers)][k];
 
-    st.castling_rights = consistent_castling_rights(p, rights);
+    st.castling_rights = consistent_castling_rights(p, fen.castling_rights);
     st.castling_key = zobrist_castling[st.castling_rights];
+    const int ep = fen.ep_square;
     if (ep != no_square && ep_square_is_consistent(p, ep, st.checkers)) {
         st.ep_square = uint8_t(ep);
         st.ep_key = zobrist_ep[file_of(ep)];

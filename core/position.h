@@ -48,8 +48,13 @@ extern GameHistory game_history;
 
 void clear_position();
 
-// Accepts "startpos" or a FEN text; returns 0 when set, -1 when rejected
-// (and then nothing global has changed).
+// Accepts "startpos" or a FEN text (read by read_fen, core/notation.h);
+// returns 0 when set, -1 when rejected (and then nothing global has
+// changed). Besides unreadable text it rejects positions that the engine
+// cannot play from: a pawn on the first or last rank, not exactly one king
+// per side, material no game can reach, or the side that just moved in
+// check. Castling rights without their king and rook at home, and an
+// en-passant square that no double step can have produced, are dropped.
 int set_from_fen(std::string text);
 
 Bitboard compute_pinned();

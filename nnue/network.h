@@ -1,5 +1,5 @@
 // The network parameter block compiled into the executable, its constants,
-// the king buckets and the input feature numbering.
+// the king buckets, the input feature numbering and the output buckets.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,10 @@ inline const int16_t* output_weight_half(int bucket, int half) {
     return quillfen_network_blob.output_weights[bucket][half];
 }
 inline int output_bias(int bucket) { return quillfen_network_blob.output_biases[bucket]; }
+
+// Output bucket for the number of pieces on the board: (n - 2) / 4, so 2..5
+// pieces use bucket 0 and 30..32 bucket 7.
+constexpr int output_bucket(int piece_count) { return (piece_count - 2) / 4; }
 
 // (white feature, black feature) of a piece on a square, without the bucket term.
 inline std::pair<int, int> feature_indices(Piece piece, Square square, bool white_mirror, bool black_mirror) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/position.h"
-#include "search/search_control.h"
+#include "search/search_stack.h"
 
 // [side][mover type][captured type 0..4][to]
 extern int16_t capture_history[2][6][5][64];

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "search/search_control.h"
+#include "search/search_stack.h"
 #include "search/tt.h"
 
 int32_t iteration_depth = 0;
@@ -93,11 +94,14 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
         sel_depth = 0;
         window.centre(result.score, iteration_depth);
         int score;
+        int root_searches = 0;
         do {
             score = pv_search(window.alpha, window.beta, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
+            ++root_searches;
         } while (!search_must_stop() && !window.accept(score));
         if (search_must_stop()) break;
         result.score = score;
+        result.root_searches = root_searches;
         result.pv = root_pv;
         if (root_pv.length > 0) result.best_move = root_pv.moves[0];
         result.depth = iteration_depth;

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/types.h"
-#include "search/search.h"
+#include "search/pv_search.h"
 #include "search/tt.h"
 
 // The iteration in progress; written by the loop, keeps its last value.
@@ -42,6 +42,9 @@ struct SearchResult {
     Move best_move = 0;  // first move of the last completed iteration with a non-empty line
     uint64_t nodes = 0;  // node_count when the loop ended
     int depth = 0;  // the last completed iteration (0: none)
+    // Root searches the last completed iteration needed: 1 when its first
+    // window held, one more for every failure outside the window.
+    int root_searches = 0;
 };
 
 // The root window of one iteration. From ASPIRATION_MIN_DEPTH on, an

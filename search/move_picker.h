@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/position.h"
-#include "search/search_control.h"
+#include "search/search_stack.h"
 
 enum PickerStage : uint8_t {
     STAGE_TT_MOVE = 0,

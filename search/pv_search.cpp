@@ -2,6 +2,8 @@
 // every move after the first, table cutoffs, draw and mate scores, node
 // pruning (reverse futility, razoring, null move, ProbCut), late-move pruning
 // and reductions, history updates at a cutoff and correction feedback.
+#include "search/pv_search.h"
+
 #include <algorithm>
 
 #include "core/make_move.h"
@@ -12,8 +14,9 @@
 #include "search/history.h"
 #include "search/move_picker.h"
 #include "search/pruning.h"
+#include "search/quiescence.h"
 #include "search/repetition.h"
-#include "search/search.h"
+#include "search/search_control.h"
 #include "search/tt.h"
 
 void make_null_move(BoardState& fresh) {

@@ -2,13 +2,15 @@
 // scored in the middle of an exchange. Stand pat on the corrected static
 // evaluation, prune captures that cannot reach alpha, search the rest from a
 // captures-only picker; the table is read and written with depth 0.
+#include "search/quiescence.h"
+
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "search/history.h"
 #include "search/move_picker.h"
-#include "search/search.h"
+#include "search/search_control.h"
 #include "search/static_exchange.h"
 #include "search/tt.h"
 

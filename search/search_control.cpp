@@ -10,3 +10,4 @@ std::condition_variable finish_cv;
 
 uint64_t node_count = 0;
 int32_t sel_depth = 0;
+uint64_t node_limit = 0;

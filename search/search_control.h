@@ -1,11 +1,12 @@
-// Search control: the per-ply search stack record, and every flag that
-// coordinates the three threads of a "go" (the command loop on the main
-// thread, the search thread, the timer thread), each with who writes it and
-// who reads it. The protocol: handle_go (uci/go_command.cpp) clears
-// stop_request, raises search_thread_busy and starts the search thread;
-// that thread clears stop_flag and starts the timer (start_timer), searches,
-// requests a stop and joins the timer (stop_timer), prints "bestmove" and
-// lowers search_thread_busy as its last action.
+// Search control: every flag that coordinates the three threads of a "go"
+// (the command loop on the main thread, the search thread, the timer
+// thread), each with who writes it and who reads it, and the counters and
+// budget of the search that runs. The protocol: handle_go
+// (uci/go_command.cpp) clears stop_request, raises search_thread_busy and
+// starts the search thread; that thread clears stop_flag and starts the
+// timer (start_timer), searches, requests a stop and joins the timer
+// (stop_timer), prints "bestmove" and lowers search_thread_busy as its last
+// action.
 #pragma once
 
 #include <atomic>
@@ -13,20 +14,13 @@
 #include <cstdint>
 #include <mutex>
 
-struct SearchStackEntry {
-    uint16_t cont_index;  // moved piece type * 64 + to; 0xFFFF: null move / unused
-    int16_t static_eval;
-    uint8_t ply;
-};
-
-constexpr int SEARCH_STACK_SIZE = 140;
-constexpr int MAX_PLY = 128;
-
 // The running search must unwind now. Cleared by start_timer (search thread,
 // before its timer exists) and by search_fixed_depth (tools and tests, which
-// search on their own thread); set by the timer thread and, with a node
-// limit, by the search itself. Read by the search at every node and after
-// every move through search_must_stop(). Relaxed: a plain byte load.
+// search on their own thread). Set by the timer thread; with a node limit by
+// the search itself; and, on the thread that searches, by an after-iteration
+// callback that ends a fixed-depth search early (datagen's search_move).
+// Read by the search at every node and after every move through
+// search_must_stop(). Relaxed: a plain byte load.
 extern std::atomic<bool> stop_flag;
 inline bool search_must_stop() { return stop_flag.load(std::memory_order_relaxed); }
 
@@ -55,3 +49,11 @@ extern std::condition_variable finish_cv;
 // Written and read by the thread that searches only.
 extern uint64_t node_count;
 extern int32_t sel_depth;
+
+// Node budget of a search ("go nodes", the data generator): when non-zero,
+// the main search raises stop_flag once node_count reaches it (tested once
+// per pv_search call, so the count may pass it by one quiescence tree). 0,
+// the default, means no limit. Written before a search and read during it,
+// both by the thread that searches: the search thread of a "go" sets it
+// from the "go" line and clears it afterwards; tools set it themselves.
+extern uint64_t node_limit;

@@ -1,5 +1,6 @@
 // Helpers shared by the core, network and search tests: the legal moves as
-// texts, finding and playing moves by their text, and setting a position.
+// texts, playing moves by their text (read by match_move_text,
+// core/notation.h) and setting a position.
 //
 // Header-only, so that the core tests, which link only the core library,
 // can include it: they never call set_position, the one helper that needs
@@ -28,14 +29,6 @@ inline std::vector<std::string> legal_move_texts() {
     return texts;
 }
 
-// The legal move with this text, or 0.
-inline Move find_move(const std::string& text) {
-    MoveList list;
-    for (Move m : generate_legal(list))
-        if (move_to_text(m) == text) return m;
-    return 0;
-}
-
 // Plays space-separated moves as game moves (kept in GameHistory); false at
 // the first text that names no legal move. The accumulators are not touched.
 [[nodiscard]] inline bool play(const std::string& moves) {
@@ -43,7 +36,7 @@ inline Move find_move(const std::string& text) {
     while (i < moves.size()) {
         size_t end = moves.find(' ', i);
         if (end == std::string::npos) end = moves.size();
-        const Move m = find_move(moves.substr(i, end - i));
+        const Move m = match_move_text(moves.substr(i, end - i));
         if (!m) return false;
         record_move(m);
         i = end + 1;

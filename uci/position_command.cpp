@@ -1,19 +1,12 @@
 #include "uci/position_command.h"
 
 #include "core/make_move.h"
-#include "core/movegen.h"
+#include "core/notation.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "search/tt.h"
 
 namespace {
-
-// The square named by two characters at `text[at]`, or -1.
-Square parse_square(const std::string& text, size_t at) {
-    char file = text[at], rank = text[at + 1];
-    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
-    return make_square(file - 'a', rank - '0');
-}
 
 // Plays the texts of a move list one after another; a text that names no
 // legal move is skipped and the next one is tried on the unchanged position.
@@ -67,43 +60,4 @@ void handle_position(const std::string& text) {
     // Once more whatever happened: after an accepted position the
     // accumulators are built twice.
     reset_accumulators();
-}
-
-Move match_move_text(const std::string& text) {
-    if (text.size() != 4 && text.size() != 5) return 0;
-    const Square from = parse_square(text, 0), to = parse_square(text, 2);
-    if (from < 0 || to < 0) return 0;
-
-    MoveList legal;
-    if (text.size() == 4) {
-        // The first legal move between the two squares, flags not compared:
-        // a pawn reaching the last rank plays the promotion generated first.
-        generate_legal(legal);
-        const Move squares = build_move(from, to, 0);
-        for (Move move : legal)
-            if ((move & 0xFFF) == squares) return move;
-        return 0;
-    }
-
-    int flag;
-    switch (text[4]) {
-        case 'n':
-            flag = promo_knight;
-            break;
-        case 'b':
-            flag = promo_bishop;
-            break;
-        case 'r':
-            flag = promo_rook;
-            break;
-        case 'q':
-            flag = promo_queen;
-            break;
-        default:
-            return 0;
-    }
-    if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
-    const Move move = build_move(from, to, flag);
-    generate_legal(legal);
-    return legal.contains(move) ? move : 0;
 }

@@ -8,7 +8,6 @@
 #include "core/notation.h"
 #include "core/position.h"
 #include "search/iterative_deepening.h"
-#include "search/search.h"
 #include "search/search_control.h"
 #include "search/tt.h"
 

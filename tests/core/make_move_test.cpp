@@ -17,7 +17,6 @@ namespace {
 using core_test::square_named;
 using core_test::walked_attackers;
 using core_test::walked_attacks;
-using test_helpers::find_move;
 using test_helpers::play;
 
 constexpr uint64_t START_KEY = 0x68B87F3759AFA0CDULL;

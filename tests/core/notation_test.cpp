@@ -1,4 +1,4 @@
-// Square and move text, and the FEN writer.
+// Square and move text and FEN text, written and read.
 #include "core/notation.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,87 @@ TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
         {build_move(4, 2, queen_castle), "e8c8"},
     };
     for (const auto& [move, text] : cases) EXPECT_EQ(move_to_text(move), text) << move;
+}
+
+// Move text against the legal moves of the position: four characters take
+// the first legal move between the squares (the queen promotion), five the
+// exact promotion, with the capture flag when the files differ.
+TEST(MoveText, MatchingAgainstLegalMoves) {
+    ASSERT_EQ(set_from_fen("rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0);
+    const std::pair<std::string, Move> cases[] = {
+        {"b7a8q", build_move(9, 0, promo_capture_queen)},
+        {"b7a8n", build_move(9, 0, promo_capture_knight)},
+        {"b7a8", build_move(9, 0, promo_capture_queen)},
+        {"e1d2", build_move(60, 51, quiet)},
+        {"b7b8q", 0},  // blocked
+        {"b7a8k", 0},
+        {"b7a8Q", 0},  // the letter must be lower case
+        {"e1e3", 0},
+        {"e1", 0},
+        {"", 0},
+        {"i1e2", 0},
+        {"e1d2qq", 0},
+        {"0000", 0},
+    };
+    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(text), move) << text;
+    EXPECT_EQ(square_from_text("e1", 1), -1) << "the text ends after one character";
+}
+
+// The reader takes the fields as written: whether the position can be played
+// is set_from_fen's concern (tests/core/position_test.cpp), so a pawn on the
+// last rank, a missing king, rights without rooks and an impossible
+// en-passant square all read.
+TEST(FenReader, FieldsAsWritten) {
+    struct Row {
+        const char* fen;
+        int pieces;
+        Square square;
+        Piece piece;  // on `square`
+        Color side;
+        int castling_rights, ep_square, halfmove_clock;
+    };
+    const Row rows[] = {
+        {"startpos", 32, 4, black_king, white, 15, no_square, 0},
+        {"P7/8/8/8/8/8/8/8 b Kq e3 7 1", 1, 0, white_pawn, black, 9, 44, 7},
+        {"8/8/8/8/8/8/8/7k w - a8 -2 1", 1, 63, black_king, white, 0, 0, 65534},
+        {"8/8/8/8/8/8/8/4K3 w  - 65537 9", 1, 60, white_king, white, 0, no_square, 1},
+    };
+    for (const Row& r : rows) {
+        FenFields f;
+        ASSERT_TRUE(read_fen(r.fen, f)) << r.fen;
+        EXPECT_EQ(f.squares[r.square], r.piece) << r.fen;
+        EXPECT_EQ(64 - std::count(std::begin(f.squares), std::end(f.squares), no_piece), r.pieces) << r.fen;
+        EXPECT_EQ(f.side_to_move, r.side) << r.fen;
+        EXPECT_EQ(f.castling_rights, r.castling_rights) << r.fen;
+        EXPECT_EQ(f.ep_square, r.ep_square) << r.fen;
+        EXPECT_EQ(f.halfmove_clock, r.halfmove_clock) << r.fen;
+    }
+    // What it refuses, set_from_fen refuses (its table has the full list).
+    for (const char* bad : {"", "8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w - - 0",
+                            "8/8/8/8/8/8/8/K6k  w - - 0 1", "8/8/8/8/8/8/8/K6k w - e 0 1"}) {
+        FenFields f;
+        EXPECT_FALSE(read_fen(bad, f)) << bad;
+        EXPECT_EQ(set_from_fen(bad), -1) << bad;
+    }
+}
+
+// What the writer writes, the reader reads back field for field.
+TEST(FenReader, ReadsWhatTheWriterWrote) {
+    Piece squares[64];
+    std::fill(std::begin(squares), std::end(squares), no_piece);
+    squares[0] = black_rook;
+    squares[4] = black_king;
+    squares[34] = black_pawn;
+    squares[35] = white_pawn;
+    squares[60] = white_king;
+    const std::string fen = board_to_fen(squares, black, black_queen_side | white_king_side, 43, 300, 7);
+    FenFields f;
+    ASSERT_TRUE(read_fen(fen, f)) << fen;
+    EXPECT_TRUE(std::equal(std::begin(squares), std::end(squares), std::begin(f.squares))) << fen;
+    EXPECT_EQ(f.side_to_move, black);
+    EXPECT_EQ(f.castling_rights, black_queen_side | white_king_side);
+    EXPECT_EQ(f.ep_square, 43);
+    EXPECT_EQ(f.halfmove_clock, 300);
 }
 
 TEST(FenWriter, WritesBackWhatTheParserRead) {

@@ -67,6 +67,11 @@ TEST(NetworkBounds, ExtremePlacementsDoNotWrapLanes) {
     }
 }
 
+// The tools evaluate a block with the scalar reference; on the embedded
+// block, whose values are those of a trained network, it must give what the
+// engine gives.
+TEST(NetworkBlock, EngineEqualsScalarReference) { EXPECT_GT(compare_with_scalar_reference(5), 150); }
+
 // Whatever the block, a queen more is a large advantage for either side to
 // move, and the start position is close to level.
 TEST(NetworkBlock, SeesMaterial) {

@@ -11,7 +11,6 @@
 #include "tests/test_helpers.h"
 
 using namespace nnue_test;
-using test_helpers::find_move;
 using test_helpers::set_position;
 
 namespace {
@@ -23,7 +22,7 @@ BoardState frames[ACCUMULATOR_STACK_SIZE];
 
 // Makes a move by text and pushes its change record, as the search does.
 Move push(const std::string& text) {
-    const Move m = find_move(text);
+    const Move m = match_move_text(text);
     EXPECT_NE(m, 0) << text;
     make_move(m, frames[accumulator_count]);
     record_move_features(accumulator_stack[accumulator_count], m);

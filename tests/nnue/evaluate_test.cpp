@@ -1,5 +1,5 @@
-// The output layer: vector code against the plain scalar formula, output
-// buckets and colour symmetry.
+// The output layer: vector code against the scalar reference of the tools
+// (nnue/scalar_evaluate.h), output buckets and colour symmetry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,8 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
                 break;
         }
         for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket)
-            ASSERT_EQ(output_layer(h.us, h.them, bucket), scalar_output(h.us, h.them, bucket))
+            ASSERT_EQ(output_layer(h.us, h.them, bucket),
+                      scalar_output(network_parameters, h.us, h.them, bucket))
                 << "round " << round << " bucket " << bucket;
     }
     // Every activation 0, then every activation 255 (from at or above the ceiling).
@@ -78,7 +79,34 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
                 int32_t(uint32_t(sum / 255 + network_parameters.output_biases[bucket]) * 400u) / 16320;
             EXPECT_EQ(output_layer(h.us, h.them, bucket), expected) << high;
         }
+    // The largest sums the weights allow: activation 255 on every lane whose
+    // weight has one sign (all of them, or every other one), 0 elsewhere.
+    // The 32-bit sum and the scaling by EVAL_SCALE wrap; the reference must
+    // wrap with the engine, and without a signed overflow.
+    int wrapped = 0;
+    for (int sign : {1, -1})
+        for (int stride : {1, 2})
+            for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket) {
+                int64_t exact = 0;
+                for (int i = 0; i < HIDDEN_SIZE; ++i) {
+                    const int16_t wu = network_parameters.output_weights[bucket][0][i];
+                    const int16_t wt = network_parameters.output_weights[bucket][1][i];
+                    h.us[i] = i % stride == 0 && wu * sign > 0 ? 255 : 0;
+                    h.them[i] = i % stride == 0 && wt * sign > 0 ? 255 : 0;
+                    exact += 65025 * int64_t(h.us[i] ? wu : 0) + 65025 * int64_t(h.them[i] ? wt : 0);
+                }
+                const int64_t scaled = (exact / 255 + network_parameters.output_biases[bucket]) * 400;
+                wrapped += scaled != int32_t(scaled);
+                ASSERT_EQ(output_layer(h.us, h.them, bucket),
+                          scalar_output(network_parameters, h.us, h.them, bucket))
+                    << "sign " << sign << " stride " << stride << " bucket " << bucket;
+            }
+    EXPECT_GT(wrapped, 0) << "no case reached the wrap of the 32-bit scaling";
 }
+
+// The scalar reference of the tools equals the engine, accumulators
+// included, along random games.
+TEST(Evaluate, EngineEqualsScalarReference) { EXPECT_GT(compare_with_scalar_reference(11), 150); }
 
 // An accumulator with one lane per half set so that the output sum is
 // exactly `target`: a^2 * w_us + c^2 * w_them = target, searched over the
@@ -134,7 +162,7 @@ TEST(Evaluate, NegativeSumsTruncateTowardZero) {
         Halves h;
         if (!craft_sum(bucket, c.sum, h)) continue;
         ++crafted;
-        EXPECT_EQ(scalar_output(h.us, h.them, bucket), c.expected) << c.sum;
+        EXPECT_EQ(scalar_output(network_parameters, h.us, h.them, bucket), c.expected) << c.sum;
         EXPECT_EQ(output_layer(h.us, h.them, bucket), c.expected) << c.sum;
     }
     EXPECT_GE(crafted, 3) << "the block's weights could not produce enough of the crafted sums";

@@ -1,20 +1,24 @@
 // Helpers for the network tests: a from-scratch scalar accumulator written
 // straight from the feature definition (independent of the engine's feature
-// and row helpers), a plain scalar output layer and the FEN of the colour
-// mirror. The helpers for moves and positions by text are in
+// and row helpers) and the FEN of the colour mirror; the scalar output layer
+// is the one the tools use (nnue/scalar_evaluate.h). The helpers for moves and positions by text are in
 // tests/test_helpers.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
+#include "core/make_move.h"
+#include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "nnue/network.h"
+#include "nnue/scalar_evaluate.h"
 
 namespace nnue_test {
 
@@ -74,22 +78,50 @@ inline ::testing::AssertionResult same_half(const int16_t* actual, const WideHal
     return ::testing::AssertionSuccess();
 }
 
-// The output layer exactly as written: scalar, 32-bit wrap-around sums,
-// divisions truncating toward zero.
-inline int32_t scalar_output(const int16_t* us, const int16_t* them, int bucket) {
-    uint32_t sum = 0;
-    for (int half = 0; half < 2; ++half) {
-        const int16_t* values = half == 0 ? us : them;
-        const int16_t* weights = network_parameters.output_weights[bucket][half];
-        for (int i = 0; i < HIDDEN_SIZE; ++i) {
-            const int a = values[i] < 0 ? 0 : values[i] > QA ? QA : values[i];
-            const int16_t low16 = int16_t(uint16_t(a * weights[i]));
-            sum += uint32_t(a * low16);
+// Random games from a few starts, played as the search plays them (one
+// accumulator pushed per move, updated lazily by evaluate()): after every
+// move evaluate() must equal the scalar reference of nnue/scalar_evaluate.h
+// on the same board with the embedded block, and the top accumulator its
+// halves. Returns the number of positions compared.
+inline int compare_with_scalar_reference(uint64_t seed) {
+    const char* starts[] = {
+        "startpos",
+        "r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP1b1/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1",
+        "8/5pk1/6p1/8/3K4/8/5P2/8 b - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    };
+    uint64_t state = seed;
+    auto next = [&state](uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % n;
+    };
+    int compared = 0;
+    for (const char* start : starts) {
+        EXPECT_EQ(set_from_fen(start), 0) << start;
+        reset_accumulators();
+        BoardState frames[60];
+        for (int ply = 0; ply < 60; ++ply) {
+            MoveList list;
+            generate_legal(list);
+            if (list.count() == 0) break;
+            const Move m = list.moves[next(list.count())];
+            make_move(m, frames[ply]);
+            push_accumulator(m);
+            const int32_t engine = evaluate();
+            const int32_t reference =
+                scalar_evaluate(network_parameters, position.board, position.side_to_move);
+            const Accumulator& top = accumulator_stack[accumulator_count - 1];
+            for (Color c : {white, black}) {
+                int16_t half[HIDDEN_SIZE];
+                scalar_accumulator_half(network_parameters, position.board, c, half);
+                EXPECT_EQ(std::memcmp(half, top.values[c], sizeof half), 0)
+                    << start << " ply " << ply << " colour " << int(c);
+            }
+            EXPECT_EQ(engine, reference) << start << " ply " << ply << ": " << position_to_fen();
+            ++compared;
         }
     }
-    int32_t r = int32_t(sum) / QA + network_parameters.output_biases[bucket];
-    r = int32_t(uint32_t(r) * 400u);
-    return r / 16320;
+    return compared;
 }
 
 // FEN of the current position with the colours exchanged: ranks reversed,

@@ -9,8 +9,6 @@
 
 namespace {
 
-using test_helpers::find_move;
-
 struct HistoryTest : testing::Test {
     void SetUp() override {
         search_test::fresh_search_state();
@@ -50,7 +48,7 @@ TEST_F(HistoryTest, EnPassantIsRecordedAsAPawnCapture) {
 }
 
 TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
-    const Move best = find_move("g1f3"), tried_move = find_move("e2e4");
+    const Move best = match_move_text("g1f3"), tried_move = match_move_text("e2e4");
     butterfly_history[white][62][45] = 4000;
     stack[10].cont_index = 0xFFFF;  // reached by a null move
     stack[9].cont_index = uint16_t(pawn * 64 + 28);  // our own previous move: pawn to e5
@@ -70,7 +68,7 @@ TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
 TEST_F(HistoryTest, RewardComesBeforeThePenaltyOnASharedEntry) {
     // Two knights reaching d2 share the piece-to entry [knight][d2].
     test_helpers::set_position("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
-    const Move best = find_move("b1d2"), tried_move = find_move("f1d2");
+    const Move best = match_move_text("b1d2"), tried_move = match_move_text("f1d2");
     ASSERT_NE(best, 0);
     ASSERT_NE(tried_move, 0);
     piece_to_history[white][knight][51] = 4000;
@@ -83,7 +81,7 @@ TEST_F(HistoryTest, RewardComesBeforeThePenaltyOnASharedEntry) {
 }
 
 TEST_F(HistoryTest, ButterflyHalvesOnlyWhenTheRewardedEntryPassesTheLimit) {
-    const Move best = find_move("g1f3");
+    const Move best = match_move_text("g1f3");
     butterfly_history[white][62][45] = 7990;
     butterfly_history[black][12][28] = 301;
     update_quiet_histories(1, best, &stack[11], nullptr, 0);  // 7990 + 13 - 12 = 7991

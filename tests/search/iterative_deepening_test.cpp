@@ -1,6 +1,7 @@
 // The root window of iterative deepening: how it narrows around the previous
 // score and widens after a failure, and that a score far outside the first
-// window (a mate found late) still ends as the exact score of its iteration.
+// window (a mate found late, an attack seen deeper) is searched again and
+// ends as the exact score of its iteration.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,31 +55,46 @@ TEST(AspirationWindow, NarrowsFromDepthFourAndWidensByHalf) {
     EXPECT_TRUE(w.accept(-31999));
 }
 
-TEST(AspirationWindow, MateFoundLateGetsItsExactScore) {
+// A root score that leaves the narrowed window is searched again until it
+// lies inside, and the iteration reports the score of that last search. Each
+// row names the iteration whose score jumps out of its window; a loop that
+// took the first, failed search as the answer would report the bound and
+// need one root search there.
+TEST(AspirationWindow, ScoreOutsideTheWindowIsSearchedAgain) {
     struct Row {
         const char* fen;
         int depth;
-        int score;
+        int score;  // of the last iteration
+        int jump;  // the iteration whose score leaves the previous window
     };
     const Row rows[] = {
         // Black is mated in two; the first iterations see only a lost rook
-        // ending, so the narrowed window fails low.
-        {"k7/8/2K5/8/8/8/8/7R b - - 0 1", 6, 4 - 31999},
-        // White mates in two; the narrowed window fails high.
-        {"2k5/8/1K6/8/8/8/8/7R w - - 0 1", 8, 31999 - 3},
+        // ending, so the narrowed window of iteration 4 fails low.
+        {"k7/8/2K5/8/8/8/8/7R b - - 0 1", 6, 4 - 31999, 4},
+        // Black's attack scores 510 at depths 2 to 5 and 621 at depth 6:
+        // the window of iteration 6 fails high twice before the score lies
+        // inside.
+        {"r5k1/5ppp/1p6/p1p5/7b/1PPrqPP1/1PQ4P/R4R1K b - - 0 1", 6, 621, 6},
     };
     for (const Row& r : rows) {
         search_test::fresh_search_state();
         test_helpers::set_position(r.fen);
-        std::vector<int> scores;
+        std::vector<SearchResult> iterations;
         const SearchResult result =
-            search_fixed_depth(r.depth, [&](const SearchResult& s) { scores.push_back(s.score); });
+            search_fixed_depth(r.depth, [&](const SearchResult& s) { iterations.push_back(s); });
         EXPECT_EQ(result.depth, r.depth) << r.fen;
         EXPECT_EQ(result.score, r.score) << r.fen;
-        ASSERT_EQ(scores.size(), size_t(r.depth)) << r.fen;
-        // The swing happened inside the search, not at its first iterations.
-        EXPECT_GT(std::abs(scores[0]), 100) << r.fen;
-        EXPECT_LT(std::abs(scores[0]), 2000) << r.fen;
+        ASSERT_EQ(iterations.size(), size_t(r.depth)) << r.fen;
+        for (const SearchResult& s : iterations) {
+            // Shallow iterations search the full window once; from depth 4
+            // on the jump is the first iteration that needs more.
+            const bool jump = s.depth == r.jump;
+            EXPECT_EQ(s.root_searches > 1, jump) << r.fen << " depth " << s.depth;
+        }
+        const SearchResult& before = iterations[r.jump - 2];
+        const SearchResult& jumped = iterations[r.jump - 1];
+        EXPECT_GT(std::abs(jumped.score - before.score), ASPIRATION_DELTA) << r.fen;
+        EXPECT_GE(r.jump, ASPIRATION_MIN_DEPTH) << r.fen;
     }
 }
 

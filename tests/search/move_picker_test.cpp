@@ -13,8 +13,6 @@
 
 namespace {
 
-using test_helpers::find_move;
-
 struct Picked {
     std::string move;
     int score;
@@ -64,7 +62,7 @@ TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
 TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
     test_helpers::set_position("startpos");
     MovePicker picker;
-    picker.init(find_move("g1f3"), entry, false, 0);
+    picker.init(match_move_text("g1f3"), entry, false, 0);
     EXPECT_EQ(picker.stage, STAGE_TT_MOVE);
     const auto picked = drain(picker);
     ASSERT_EQ(picked.size(), 20u);

@@ -12,7 +12,6 @@
 namespace {
 
 using search_test::pv_texts;
-using test_helpers::find_move;
 
 struct PvSearchTest : testing::Test {
     void SetUp() override {
@@ -22,7 +21,7 @@ struct PvSearchTest : testing::Test {
     // Searches one child of the current position at ply 1 with the given
     // window; returns the child's score and the nodes it took.
     std::pair<int, uint32_t> search_child(const std::string& move, int alpha, int beta, int depth) {
-        const Move m = find_move(move);
+        const Move m = match_move_text(move);
         EXPECT_NE(m, 0) << move;
         BoardState state;
         make_move(m, state);
@@ -116,7 +115,7 @@ TEST_F(PvSearchTest, UpcomingRepetitionLetsTheNodeClaimADraw) {
 TEST_F(PvSearchTest, ExactTableEntryEndsOnlyNonPvNodes) {
     test_helpers::set_position("startpos");
     const uint64_t key = position.state->key;
-    tt_store(tt_slot(key), key, 123, 2, 0, find_move("e2e4"), 10, bound_exact);
+    tt_store(tt_slot(key), key, 123, 2, 0, match_move_text("e2e4"), 10, bound_exact);
     PvLine pv;
     node_count = 0;
     EXPECT_EQ(pv_search(0, 1, 5, pv, true, &stack[ROOT_ENTRY + 2]), 123);

@@ -36,7 +36,7 @@ TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
 TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
-    const Move g1f3 = test_helpers::find_move("g1f3");
+    const Move g1f3 = match_move_text("g1f3");
     tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate()), g1f3, 5, bound_lower);
     EXPECT_EQ(quiescence(sp - 100, sp + 100, root), sp + 50);
     EXPECT_EQ(slot()->move, g1f3);
@@ -101,7 +101,7 @@ TEST_F(QuiescenceTest, CutoffRewardsTheCaptureHistory) {
     EXPECT_GE(quiescence(sp + 10, sp + 11, root), sp + 11);
     EXPECT_EQ(capture_history[white][pawn][queen][27], 100);
     EXPECT_EQ(slot()->gen_bound & 3, bound_lower);
-    EXPECT_EQ(slot()->move, test_helpers::find_move("e4d5"));
+    EXPECT_EQ(slot()->move, match_move_text("e4d5"));
 }
 
 }  // namespace

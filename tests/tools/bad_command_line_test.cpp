@@ -91,6 +91,9 @@ protected:
         std::ofstream(path("openings.epd")) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
         std::ofstream(path("empty.epd")) << "# no lines\n";
         std::ofstream(path("junk.bin")) << "not a network, a checkpoint or a game\n";
+        std::ofstream(path("empty.qfg"));  // not even the header of a game file
+        fs::create_directories(folder / "folder_with_empty");
+        std::ofstream(path("folder_with_empty/games.qfg"));
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -149,8 +152,9 @@ TEST_F(BadCommandLine, Netbuild) {
                                           {{}, "OUTPUT.bin is missing"},
                                           {{path("a.bin"), path("b.bin")}, "unexpected argument"},
                                           {{NO_FOLDER}, "OUTPUT.bin: cannot write " + NO_FOLDER},
-                                          {{"/proc/x.bin"}, "OUTPUT.bin: cannot write /proc/x.bin"},
                                           {{path("empty_folder")}, path("empty_folder") + " is a folder"},
+                                          // A folder that takes no new file: found before the work.
+                                          {{"/proc/x.bin"}, "OUTPUT.bin: cannot write /proc/x.bin"},
                                           {{"--seed", "1"}, "unknown option --seed"},
                                       });
 }
@@ -209,6 +213,10 @@ TEST_F(BadCommandLine, Datafile) {
             {{"stats"}, "PATH is missing"},
             {{"stats", path("missing.qfg")}, "PATH: cannot read '" + path("missing.qfg")},
             {{"stats", path("empty_folder")}, "no *.qfg files"},
+            {{"stats", "/dev/zero"}, "PATH: /dev/zero is neither a file nor a folder"},
+            {{"stats", path("empty.qfg")}, "PATH: " + path("empty.qfg") + " is empty, not a game file"},
+            {{"games", path("folder_with_empty")},
+             "PATH: " + path("folder_with_empty/games.qfg") + " is empty, not a game file"},
             {{"stats", "--all", data}, "unknown option --all"},
             {{"stats", "-o", path("x.txt"), data}, "unknown option -o"},
             {{"merge", data}, "merge needs -o OUT"},
@@ -237,6 +245,7 @@ TEST_F(BadCommandLine, Trainer) {
             {train({"--epochs", "0"}), "--epochs: '0' is below the minimum 1"},
             {train({"--batch", "0"}), "--batch: '0' is below the minimum 1"},
             {train({"--batch", "-5"}), "--batch: '-5' is below the minimum 1"},
+            {train({"--batch", "1048577"}), "--batch: '1048577' is above the maximum 1048576"},
             {train({"--lr", "0"}), "--lr: '0' must be above 0"},
             {train({"--lr", "fast"}), "--lr: 'fast' is not a number"},
             {train({"--lr-step", "0"}), "--lr-step: '0' is below the minimum 1"},
@@ -247,6 +256,7 @@ TEST_F(BadCommandLine, Trainer) {
             {train({"--threads", "3"}), "--threads: '3' is not 1, 2, 4 or 8"},
             {train({"--threads", "16"}), "--threads: '16' is above the maximum 8"},
             {train({"--chunk", "0"}), "--chunk: '0' is below the minimum 1"},
+            {train({"--chunk", "16385"}), "--chunk: '16385' is above the maximum 16384"},
             {train({"--count", "5"}), "unknown option --count"},
             {train({"--seed"}), "--seed needs a value"},
             {{"train", "--data", "--out", out}, "--data needs a value"},
@@ -255,6 +265,12 @@ TEST_F(BadCommandLine, Trainer) {
             {{"train", "--data", path("missing.qfg"), "--out", out},
              "--data: cannot read '" + path("missing.qfg")},
             {train({"--validation-data", path("missing.qfg")}), "--validation-data: cannot read"},
+            {{"train", "--data", path("empty.qfg"), "--out", out},
+             "--data: " + path("empty.qfg") + " is empty"},
+            {train({"--validation-data", path("folder_with_empty")}),
+             "--validation-data: " + path("folder_with_empty/games.qfg") + " is empty"},
+            {{"loss", "--net", data, "--data", "/dev/zero"},
+             "--data: /dev/zero is neither a file nor a folder"},
             {train({"--resume", path("missing.bin")}), "--resume: cannot read '" + path("missing.bin")},
             {train({"--resume", data}), "--resume: " + data + " is not a checkpoint"},
             {train({"--init", path("empty_folder")}), "--init: " + path("empty_folder") + " is a folder"},
@@ -271,9 +287,12 @@ TEST_F(BadCommandLine, Trainer) {
             {{"eval", "--net", data, "--count", "0"}, "--count: '0' is below the minimum 1"},
             {{"eval", "--net", data, "--fens", path("missing.txt")}, "--fens: cannot read"},
             {{"eval", "--net", data, "--engine", path("missing")}, "--engine: cannot read"},
+            {{"eval", "--net", data, "--engine", data},
+             "--engine: " + data + " is not an executable program"},
             {{"eval", "--net", data}, "--net: " + data + " is neither a checkpoint nor"},
             {{"bench", "--batches", "0"}, "--batches: '0' is below the minimum 1"},
             {{"bench", "--batch", "2x"}, "--batch: '2x' is not a whole number"},
+            {{"bench", "--batch", "2000000000"}, "--batch: '2000000000' is above the maximum 1048576"},
         });
 }
 

@@ -83,7 +83,12 @@ TEST(GameFormat, FenPacksAndUnpacksExactly) {
     PackedBoard board;
     for (const char* bad :
          {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w",
-          "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w", "8/8/8/8/8/8/8/K6k x"})
+          "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w", "8/8/8/8/8/8/8/K6k x",
+          // The engine's reader: the castling and en-passant fields are
+          // required, and a clock needs its move number.
+          "8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w - - 0",
+          // More pieces than a packed board holds.
+          "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/K6k w - - 0 1"})
         EXPECT_FALSE(fen_to_packed(bad, board)) << bad;
 }
 

@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "tools/trainer/checkpoint.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/float_network.h"
 #include "tools/trainer/schedule.h"

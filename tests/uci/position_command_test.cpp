@@ -1,5 +1,6 @@
-// The "position" command as a GUI uses it, seen through "d", and the
-// matching of move texts against the legal moves.
+// The "position" command as a GUI uses it, seen through "d" (the matching
+// of move texts against the legal moves is tested in
+// tests/core/notation_test.cpp).
 #include "uci/position_command.h"
 
 #include <gtest/gtest.h>
@@ -112,23 +113,6 @@ TEST(PositionCommand, HistoryHoldsOneStatePerPlayedMove) {
     EXPECT_EQ(game_history.size(), 4u);
     handle_position("startpos moves e2e4 e2e4 xx e7e5");
     EXPECT_EQ(game_history.size(), 3u);
-}
-
-TEST(MoveText, MatchingAgainstLegalMoves) {
-    handle_position("fen rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-    const std::pair<std::string, Move> cases[] = {
-        {"b7a8q", build_move(9, 0, promo_capture_queen)},
-        {"b7a8n", build_move(9, 0, promo_capture_knight)},
-        {"b7a8", build_move(9, 0, promo_capture_queen)},
-        {"e1d2", build_move(60, 51, quiet)},
-        {"b7b8q", 0},  // blocked
-        {"b7a8k", 0},
-        {"e1e3", 0},
-        {"e1", 0},
-        {"i1e2", 0},
-        {"e1d2qq", 0},
-    };
-    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(text), move) << text;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tools/arguments/arguments.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +112,9 @@ void require_input_path(const std::string& what, const std::string& path) {
         if (ec) fail(what + ": cannot read the folder " + path + ": " + ec.message());
         return;
     }
+    // A device or a pipe is no data file ("/dev/zero" would be read forever).
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        fail(what + ": " + path + " is neither a file nor a folder");
     require_input_file(what, path);
 }
 
@@ -124,14 +126,19 @@ void require_output_file(const std::string& what, const std::string& path) {
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec))
         fail(what + ": cannot write " + path + ": there is no folder " + folder.string());
-    // A folder can exist and still refuse new files (/proc, a read-only
-    // mount, no permission): try, without changing anything. A file that
-    // exists is opened without truncation; one that did not is removed again.
-    const bool existed = fs::exists(path, ec);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (existed ? 0 : O_EXCL), 0644);
-    if (fd < 0) fail(what + ": cannot write " + path + ": " + std::strerror(errno));
-    ::close(fd);
-    if (!existed) fs::remove(path, ec);
+    // The folder may still refuse the file (read-only, /proc, no
+    // permission): try now rather than after the work. An existing file is
+    // only asked about, so that it is neither truncated nor, if it is a
+    // pipe, opened; a new one is created and removed again.
+    if (fs::exists(path, ec)) {
+        if (access(path.c_str(), W_OK) != 0)
+            fail(what + ": cannot write " + path + ": " + std::strerror(errno));
+        return;
+    }
+    std::FILE* probe = std::fopen(path.c_str(), "ab");
+    if (!probe) fail(what + ": cannot write " + path + ": " + std::strerror(errno));
+    std::fclose(probe);
+    std::remove(path.c_str());
 }
 
 Parser::Parser(std::string program, std::string help_text) : help(std::move(help_text)) {

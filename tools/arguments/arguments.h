@@ -10,8 +10,8 @@
 //   - a number that is not wholly a number ("12x", "", "1e3" for a count),
 //     or that lies outside its range (a negative count, a zero batch size);
 //   - a required option that is missing;
-//   - an input file that is missing or cannot be read, an output file that
-//     cannot be written (the require_* checks below).
+//   - an input file that is missing or cannot be read, an output file in a
+//     folder that does not exist (the require_* checks below).
 // "--help" or "-h" anywhere prints the help text on stdout and exits with 0.
 #pragma once
 
@@ -51,10 +51,11 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
 // `what` and the path when the path does not do.
 // A file that exists and can be opened for reading (a folder is not one).
 void require_input_file(const std::string& what, const std::string& path);
-// A file as above, or a folder that can be listed (data paths).
+// A regular file as above, or a folder that can be listed (data paths).
 void require_input_path(const std::string& what, const std::string& path);
-// A file that can be created or replaced: not a folder, in an existing folder
-// that takes new files (checked by creating it, and removing it again).
+// A file that can be created or replaced: not a folder, in an existing
+// folder, and writable there (a new file is created to find out, and
+// removed again).
 void require_output_file(const std::string& what, const std::string& path);
 
 class Parser {

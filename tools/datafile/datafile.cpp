@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
     if (files.empty())
         arguments::fail(pgn ? "no *.pgn or *.bz2 files in the given paths"
                             : "no *.qfg files in the given paths");
+    if (const std::string empty = pgn ? "" : first_empty_file(files); !empty.empty())
+        arguments::fail("PATH: " + empty +
+                        " is empty, not a game file (which starts with its 8-byte header)");
     initialise_core();
     if (pgn) return run_import_pgn(o, files);
     if (o.command == "stats") return run_stats(o, files);

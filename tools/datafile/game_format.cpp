@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "core/notation.h"
 #include "core/position.h"
@@ -55,57 +54,21 @@ std::string packed_to_fen(const PackedBoard& board) {
 }
 
 bool fen_to_packed(const std::string& fen, PackedBoard& board) {
-    std::istringstream in(fen);
-    std::string placement, side, castling = "-", ep = "-";
-    int halfmove = 0;
-    if (!(in >> placement >> side)) return false;
-    in >> castling >> ep >> halfmove;
-
-    Piece squares[64];
-    std::fill(std::begin(squares), std::end(squares), no_piece);
-    int row = 0, file = 0;
-    for (char c : placement) {
-        if (c == '/') {
-            if (file != 8) return false;
-            ++row, file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-        } else {
-            const char* letter = std::strchr(PIECE_LETTERS, c);
-            if (!letter || c == '.' || file > 7) return false;
-            squares[row * 8 + file++] = Piece(letter - PIECE_LETTERS);
-        }
-        if (file > 8 || row > 7) return false;
-    }
-    if (row != 7 || file != 8 || (side != "w" && side != "b")) return false;
-
+    FenFields fields;
+    if (!read_fen(fen, fields)) return false;
     PackedBoard result;
     int index = 0;
     for (Square s = 0; s < 64; ++s) {
-        if (squares[s] == no_piece) continue;
+        if (fields.squares[s] == no_piece) continue;
         if (index == 32) return false;
         result.occupied |= square_bb(s);
-        result.nibbles[index / 2] |= uint8_t(squares[s] << (4 * (index & 1)));
+        result.nibbles[index / 2] |= uint8_t(fields.squares[s] << (4 * (index & 1)));
         ++index;
     }
-    result.side_to_move = side == "w" ? white : black;
-    for (char c : castling) {
-        if (c == 'K')
-            result.castling_rights |= white_king_side;
-        else if (c == 'Q')
-            result.castling_rights |= white_queen_side;
-        else if (c == 'k')
-            result.castling_rights |= black_king_side;
-        else if (c == 'q')
-            result.castling_rights |= black_queen_side;
-        else if (c != '-')
-            return false;
-    }
-    if (ep != "-") {
-        if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8') return false;
-        result.ep_square = uint8_t(make_square(ep[0] - 'a', ep[1] - '0'));
-    }
-    result.halfmove_clock = uint8_t(std::clamp(halfmove, 0, 255));
+    result.side_to_move = fields.side_to_move;
+    result.castling_rights = fields.castling_rights;
+    result.ep_square = uint8_t(fields.ep_square);
+    result.halfmove_clock = uint8_t(std::min<int>(fields.halfmove_clock, 255));
     board = result;
     return true;
 }
@@ -236,6 +199,11 @@ bool GameReader::open(const std::string& path) {
     std::fseek(file, 0, SEEK_END);
     size = uint64_t(std::ftell(file));
     std::fseek(file, 0, SEEK_SET);
+    if (size == 0) {
+        error_text = path + " is empty: a game file starts with its 8-byte header";
+        close();
+        return false;
+    }
     buffer.resize(READ_BUFFER_BYTES + MAX_GAME_BYTES);
     begin = end = 0;
     consumed = 0;
@@ -310,11 +278,21 @@ std::vector<std::string> collect_data_files(const std::vector<std::string>& path
             files.insert(files.end(), found.begin(), found.end());
         } else if (fs::is_regular_file(path, ec)) {
             files.push_back(path);
+        } else if (fs::exists(path, ec)) {
+            std::fprintf(stderr, "warning: %s: neither a file nor a directory, skipped\n", path.c_str());
         } else {
             std::fprintf(stderr, "warning: %s: no such file or directory, skipped\n", path.c_str());
         }
     }
     return files;
+}
+
+std::string first_empty_file(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (std::filesystem::file_size(file, ec) == 0 && !ec) return file;
+    }
+    return "";
 }
 
 uint64_t hash_bytes(const uint8_t* data, size_t size) {

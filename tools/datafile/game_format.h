@@ -60,8 +60,11 @@ struct PackedBoard {
 PackedBoard pack_current_position();
 // FEN text of a packed board (move number 1); readable by set_from_fen.
 std::string packed_to_fen(const PackedBoard& board);
-// Parses the first four to six FEN fields into a packed board without
-// touching engine state; false on malformed text.
+// Reads a FEN text (read_fen, core/notation.h: the engine's own reader)
+// into a packed board without touching engine state; false on text that
+// reader refuses and on more than 32 pieces. The fields are kept as
+// written (castling rights and en-passant square unchecked; the clock
+// capped at 255).
 bool fen_to_packed(const std::string& fen, PackedBoard& board);
 
 // The rule that flags a position as a training position, the same for
@@ -163,9 +166,14 @@ private:
 // Expands a list of files and directories into data files: a directory
 // contributes every file below it whose name ends in one of `suffixes`
 // (*.qfg by default), in sorted order; named files are taken as they are.
-// Missing paths are reported on stderr and skipped.
+// Missing paths and paths that are neither a file nor a directory are
+// reported on stderr and skipped.
 std::vector<std::string> collect_data_files(const std::vector<std::string>& paths,
                                             const std::vector<std::string>& suffixes = {FILE_EXTENSION});
+
+// The first of `files` that is empty, or "" when none is. An empty file is
+// no game file (one holds at least its header); GameReader refuses it too.
+std::string first_empty_file(const std::vector<std::string>& files);
 
 // 64-bit hash of a byte string (duplicate detection).
 uint64_t hash_bytes(const uint8_t* data, size_t size);

@@ -90,6 +90,7 @@
 #include <string>
 
 #include "nnue/network.h"
+#include "nnue/scalar_evaluate.h"
 #include "tools/arguments/arguments.h"
 
 namespace {
@@ -239,48 +240,20 @@ std::string help_text() {
 }
 
 // The network's output for a placement given as the board field of a FEN
-// text, computed directly from the block in plain integer arithmetic. Used to
-// print a few reference evaluations.
+// text, by the engine's own integer arithmetic (nnue/scalar_evaluate.h).
+// Used to print a few reference evaluations.
 int reference_eval(const NetworkParameters& net, const std::string& placement, bool black_to_move) {
-    int board[64];
+    Piece board[64];
     int square = 0;
     for (char c : placement) {
         if (c == '/') continue;
         if (c >= '1' && c <= '8') {
-            for (int k = 0; k < c - '0'; ++k) board[square++] = -1;
+            for (int k = 0; k < c - '0'; ++k) board[square++] = no_piece;
             continue;
         }
-        const char* letters = "PNBRQKpnbrqk";
-        board[square++] = int(std::strchr(letters, c) - letters);
+        board[square++] = Piece(std::strchr(PIECE_LETTERS, c) - PIECE_LETTERS);
     }
-    int pieces = 0, king_square[2] = {0, 0};
-    for (int s = 0; s < 64; ++s) {
-        if (board[s] < 0) continue;
-        ++pieces;
-        if (board[s] % 6 == 5) king_square[board[s] / 6] = s;
-    }
-    const int out_bucket = (pieces - 2) / 4;
-    int64_t total = 0;  // twins cancel in the end, but partial sums can be large
-    for (int perspective = 0; perspective < 2; ++perspective) {
-        const int own_king = king_square[perspective];
-        const bool mirror = own_king & 4;
-        const int bucket = king_bucket_table[perspective == 0 ? own_king ^ 56 : own_king];
-        int32_t acc[HIDDEN_SIZE];
-        for (int i = 0; i < HIDDEN_SIZE; ++i) acc[i] = net.feature_biases[i];
-        for (int s = 0; s < 64; ++s) {
-            if (board[s] < 0) continue;
-            const int relative_piece = perspective == 0 ? board[s] : (board[s] + 6) % 12;
-            const int relative_square = (perspective == 0 ? s ^ 56 : s) ^ (mirror ? 7 : 0);
-            const int16_t* row = net.feature_weights[bucket][relative_piece * 64 + relative_square];
-            for (int i = 0; i < HIDDEN_SIZE; ++i) acc[i] += row[i];
-        }
-        const int half = (perspective == 0) == !black_to_move ? 0 : 1;
-        for (int i = 0; i < HIDDEN_SIZE; ++i) {
-            const int a = acc[i] < 0 ? 0 : acc[i] > QA ? QA : acc[i];
-            total += int64_t(a) * a * net.output_weights[out_bucket][half][i];
-        }
-    }
-    return int((total / QA + net.output_biases[out_bucket]) * EVAL_SCALE / (QA * QB));
+    return scalar_evaluate(net, board, black_to_move ? black : white);
 }
 
 }  // namespace

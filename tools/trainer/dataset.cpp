@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_set>
+#include <utility>
 
 #include "tools/datafile/replay.h"
 
@@ -71,6 +72,21 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
                      out.games, out.train.size(), out.validation.size(), out.dropped_score,
                      out.dropped_duplicates, out.bad_games, out.excluded_games);
     return any;
+}
+
+void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed) {
+    uint64_t state = seed;
+    auto next = [&state] {
+        state += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
+    for (size_t i = indices.size(); i > 1; --i) {
+        const size_t j = size_t((unsigned __int128)next() * i >> 64);
+        std::swap(indices[i - 1], indices[j]);
+    }
 }
 
 }  // namespace trainer

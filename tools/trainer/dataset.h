@@ -1,5 +1,6 @@
-// Loading self-play game files into memory as training positions, split
-// into a training and a validation set by game.
+// The data path: self-play game files loaded into memory as training
+// positions, split into a training and a validation set by game, and the
+// order in which each epoch takes them.
 #pragma once
 
 #include <string>
@@ -33,5 +34,9 @@ struct Dataset {
 // in the held-out share, so the split does not depend on file order.
 // Returns false when no file could be read.
 bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& settings, Dataset& out);
+
+// Fisher-Yates with a portable generator: the order of every epoch is a
+// function of the seed and the epoch alone.
+void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed);
 
 }  // namespace trainer

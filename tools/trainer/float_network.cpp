@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "nnue/scalar_evaluate.h"
+
 namespace trainer {
 
 PackedPosition pack_position(const Bitboard (&pieces)[12], Color side_to_move, int16_t score,
@@ -272,28 +274,12 @@ bool load_parameter_block(const std::string& path, NetworkParameters& block) {
 }
 
 int quantised_evaluate(const NetworkParameters& block, const PackedPosition& p) {
-    Features f;
-    extract_features(p, false, f);
-    int32_t sum = 0;
-    for (int side = 0; side < 2; ++side) {
-        int16_t acc[H];
-        std::memcpy(acc, block.feature_biases, sizeof acc);
-        for (int i = 0; i < f.count; ++i) {
-            const int16_t* row = block.feature_weights[f.rows[side][i] / FEATURES_PER_BUCKET]
-                                                      [f.rows[side][i] % FEATURES_PER_BUCKET];
-            for (int j = 0; j < H; ++j) acc[j] = int16_t(uint16_t(acc[j]) + uint16_t(row[j]));
-        }
-        const int16_t* w = block.output_weights[f.output_bucket][side];
-        for (int j = 0; j < H; ++j) {
-            const int a = std::clamp<int>(acc[j], 0, QA);
-            const int16_t low = int16_t(uint16_t(a * w[j]));
-            sum = int32_t(uint32_t(sum) + uint32_t(a * low));
-        }
-    }
-    int32_t r = sum / QA;
-    r += block.output_biases[f.output_bucket];
-    r *= EVAL_SCALE;
-    return r / (QA * QB);
+    Piece board[64];
+    std::fill(std::begin(board), std::end(board), no_piece);
+    int index = 0;
+    for (Bitboard b = p.occupied; b && index < MAX_ACTIVE; ++index)
+        board[pop_lowest(b)] = (p.nibbles[index / 2] >> (4 * (index & 1))) & 15;
+    return scalar_evaluate(block, board, p.side_to_move);
 }
 
 }  // namespace trainer

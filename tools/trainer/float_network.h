@@ -136,8 +136,7 @@ bool save_parameter_block(const NetworkParameters& block, const std::string& pat
 bool load_parameter_block(const std::string& path, NetworkParameters& block);
 
 // The engine's integer evaluation of a position with the given block,
-// side to move's view, centipawns (16-bit wrapping accumulators, squared
-// clipped activation, truncating divisions).
+// side to move's view, centipawns (scalar_evaluate of nnue/scalar_evaluate.h).
 int quantised_evaluate(const NetworkParameters& block, const PackedPosition& p);
 
 }  // namespace trainer

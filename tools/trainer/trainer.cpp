@@ -19,34 +19,6 @@ constexpr int TILE = 8 * LANES;  // neurons kept in registers at once
 constexpr int BLOCK = 128;  // neurons per published partial sum
 constexpr int BLOCKS = H / BLOCK;
 
-struct AdamCoefficients {
-    float beta1, beta2, rate, epsilon;
-};
-
-// One Adam update of n values (n a multiple of 8), keeping |w| <= clip.
-void adam_update(float* w, float* m, float* v, const float* g, int n, const AdamCoefficients& c, float clip) {
-    const Floats b1 = fl::splat(c.beta1), b1c = fl::splat(1 - c.beta1);
-    const Floats b2 = fl::splat(c.beta2), b2c = fl::splat(1 - c.beta2);
-    const Floats rate = fl::splat(c.rate), eps = fl::splat(c.epsilon);
-    const Floats high = fl::splat(clip), low = fl::splat(-clip);
-    for (int i = 0; i < n; i += LANES) {
-        const Floats grad = fl::load(g + i);
-        const Floats mi = fl::mul_add(b1, fl::load(m + i), fl::mul(b1c, grad));
-        const Floats vi = fl::mul_add(b2, fl::load(v + i), fl::mul(b2c, fl::mul(grad, grad)));
-        const Floats update = fl::div(fl::mul(rate, mi), fl::add(fl::sqrt(vi), eps));
-        const Floats wi = fl::sub(fl::load(w + i), update);
-        fl::store(m + i, mi);
-        fl::store(v + i, vi);
-        fl::store(w + i, fl::min(fl::max(wi, low), high));
-    }
-}
-
-void adam_scalar(float& w, float& m, float& v, float g, const AdamCoefficients& c, float clip) {
-    m = c.beta1 * m + (1 - c.beta1) * g;
-    v = c.beta2 * v + (1 - c.beta2) * g * g;
-    w = std::clamp(w - c.rate * m / (std::sqrt(v) + c.epsilon), -clip, clip);
-}
-
 // Rounds n values (a multiple of 8) to the nearest multiple of 1/scale
 // (ties to even, as the export does).
 void round_to_grid(float* values, const float* source, int n, float scale) {
@@ -60,18 +32,6 @@ inline double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 }  // namespace
 
 // ---------------------------------------------------------------- samples
-
-OptimiserState::OptimiserState()
-    : bucket_m(size_t(BUCKET_ROWS) * H, 0.0f),
-      bucket_v(size_t(BUCKET_ROWS) * H, 0.0f),
-      factor_m(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
-      factor_v(size_t(FEATURES_PER_BUCKET) * H, 0.0f),
-      bias_m(H, 0.0f),
-      bias_v(H, 0.0f),
-      output_m(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
-      output_v(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
-      output_bias_m(OUTPUT_BUCKET_COUNT, 0.0f),
-      output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f) {}
 
 Sample make_sample(const PackedPosition& p, const TrainSettings& s) {
     Features f;
@@ -96,49 +56,6 @@ double sample_loss(double y, float target, const TrainSettings& s, double* deriv
         *derivative = magnitude > 0 ? d_p * p * (1 - p) * k : 0.0;
     }
     return std::pow(magnitude, s.loss_power);
-}
-
-// ---------------------------------------------------------------- pool
-
-ThreadPool::ThreadPool(int threads) : thread_count(threads) {
-    for (int i = 1; i < threads; ++i) workers.emplace_back(&ThreadPool::worker, this, i);
-}
-
-ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        quitting = true;
-    }
-    wake.notify_all();
-    for (std::thread& t : workers) t.join();
-}
-
-void ThreadPool::run(const std::function<void(int)>& job) {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        current = &job;
-        running = thread_count - 1;
-        ++generation;
-    }
-    wake.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return running == 0; });
-}
-
-void ThreadPool::worker(int index) {
-    uint64_t seen = 0;
-    for (;;) {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return quitting || generation != seen; });
-        if (quitting) return;
-        seen = generation;
-        const std::function<void(int)>* job = current;
-        lock.unlock();
-        (*job)(index);
-        lock.lock();
-        if (--running == 0) done.notify_all();
-    }
 }
 
 // ---------------------------------------------------------------- trainer
@@ -345,88 +262,6 @@ double Trainer::accumulate(const PackedPosition* data, const uint32_t* indices, 
     return loss_sum;
 }
 
-void Trainer::step_slice(int thread, float learning_rate) {
-    const double t = double(opt.steps);
-    const float correction2 = float(std::sqrt(1 - std::pow(double(settings.beta2), t)));
-    const AdamCoefficients c{settings.beta1, settings.beta2,
-                             float(learning_rate * correction2 / (1 - std::pow(double(settings.beta1), t))),
-                             settings.epsilon * correction2};
-    const int j0 = slice_begin(thread), n = slice_size();
-    constexpr float UNBOUNDED = 1e30f;
-
-    // Rows without gradient in this batch are left as they are (their
-    // moments are not decayed either): a rare king bucket then costs nothing.
-    if (settings.factoriser_only) {
-        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
-            if (!touched[f]) continue;
-            const size_t o = size_t(f) * H + j0;
-            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, c,
-                        FEATURE_WEIGHT_CLIP);
-            std::fill_n(&row_grad[o], n, 0.0f);
-            refresh_row(f, j0, n);
-        }
-    } else {
-        FloatBuffer factor_grad(n);
-        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
-            bool any = false;
-            for (int b = 0; b < KING_BUCKET_COUNT; ++b) any |= touched[b * FEATURES_PER_BUCKET + f];
-            if (!any) continue;
-            // The factoriser's gradient is the sum of its rows' gradients in
-            // every bucket.
-            std::fill(factor_grad.begin(), factor_grad.end(), 0.0f);
-            for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
-                if (!touched[b * FEATURES_PER_BUCKET + f]) continue;
-                const float* g = &row_grad[(size_t(b) * FEATURES_PER_BUCKET + f) * H + j0];
-                for (int j = 0; j < n; ++j) factor_grad[j] += g[j];
-            }
-            const size_t fo = size_t(f) * H + j0;
-            float* factor = &net.factor_weights[fo];
-            adam_update(factor, &opt.factor_m[fo], &opt.factor_v[fo], factor_grad.data(), n, c, UNBOUNDED);
-            for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
-                const int row = b * FEATURES_PER_BUCKET + f;
-                if (touched[row]) {
-                    const size_t o = size_t(row) * H + j0;
-                    float* w = &net.bucket_weights[o];
-                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, c, UNBOUNDED);
-                    // The exported row is bucket + factoriser: clip that sum by
-                    // taking the excess back out of the bucket row.
-                    for (int j = 0; j < n; ++j)
-                        w[j] = std::clamp(w[j] + factor[j], -FEATURE_WEIGHT_CLIP, FEATURE_WEIGHT_CLIP) -
-                               factor[j];
-                    std::fill_n(&row_grad[o], n, 0.0f);
-                }
-                refresh_row(row, j0, n);  // the factoriser moved under every bucket
-            }
-        }
-    }
-    adam_update(&net.feature_biases[j0], &opt.bias_m[j0], &opt.bias_v[j0], &bias_grad[j0], n, c,
-                FEATURE_BIAS_CLIP);
-    std::fill_n(&bias_grad[j0], n, 0.0f);
-    for (int half = 0; half < OUTPUT_BUCKET_COUNT * 2; ++half) {
-        const size_t o = size_t(half) * H + j0;
-        adam_update(&net.output_weights[o], &opt.output_m[o], &opt.output_v[o], &output_grad[o], n, c,
-                    OUTPUT_WEIGHT_CLIP);
-        std::fill_n(&output_grad[o], n, 0.0f);
-    }
-    if (thread == 0)
-        for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b) {
-            adam_scalar(net.output_biases[b], opt.output_bias_m[b], opt.output_bias_v[b], output_bias_grad[b],
-                        c, OUTPUT_BIAS_CLIP);
-            output_bias_grad[b] = 0.0f;
-        }
-}
-
-void Trainer::step(float learning_rate) {
-    ++opt.steps;
-    // Each thread steps and refreshes only its own slice (thread 0 also
-    // the output biases), so no synchronisation is needed in between.
-    pool.run([&](int t) {
-        step_slice(t, learning_rate);
-        refresh_slice(t, false);
-    });
-    std::fill(touched.begin(), touched.end(), 0);
-}
-
 double Trainer::train_batch(const PackedPosition* data, const uint32_t* indices, int count,
                             float learning_rate) {
     const double loss = accumulate(data, indices, count);
@@ -480,79 +315,6 @@ float Trainer::predict(const PackedPosition& p) {
         y = float(sum);
     });
     return y;
-}
-
-// ---------------------------------------------------------------- helpers
-
-void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed) {
-    uint64_t state = seed;
-    auto next = [&state] {
-        state += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    };
-    for (size_t i = indices.size(); i > 1; --i) {
-        const size_t j = size_t((unsigned __int128)next() * i >> 64);
-        std::swap(indices[i - 1], indices[j]);
-    }
-}
-
-namespace {
-
-constexpr char CHECKPOINT_MAGIC[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '1'};
-
-bool write_array(std::FILE* f, const FloatBuffer& a) {
-    const uint64_t n = a.size();
-    return std::fwrite(&n, sizeof n, 1, f) == 1 && std::fwrite(a.data(), sizeof(float), n, f) == n;
-}
-
-bool read_array(std::FILE* f, FloatBuffer& a) {
-    uint64_t n = 0;
-    return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() &&
-           std::fread(a.data(), sizeof(float), n, f) == n;
-}
-
-template <typename Visit> bool for_each_array(FloatNetwork& net, OptimiserState* opt, Visit visit) {
-    bool ok = visit(net.bucket_weights) && visit(net.factor_weights) && visit(net.feature_biases) &&
-              visit(net.output_weights) && visit(net.output_biases);
-    if (ok && opt)
-        ok = visit(opt->bucket_m) && visit(opt->bucket_v) && visit(opt->factor_m) && visit(opt->factor_v) &&
-             visit(opt->bias_m) && visit(opt->bias_v) && visit(opt->output_m) && visit(opt->output_v) &&
-             visit(opt->output_bias_m) && visit(opt->output_bias_v);
-    return ok;
-}
-
-}  // namespace
-
-bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch) {
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    const int32_t e = epoch;
-    const uint64_t steps = opt.steps;
-    bool ok = std::fwrite(CHECKPOINT_MAGIC, 8, 1, f) == 1 && std::fwrite(&e, sizeof e, 1, f) == 1 &&
-              std::fwrite(&steps, sizeof steps, 1, f) == 1;
-    ok = ok && for_each_array(const_cast<FloatNetwork&>(net), const_cast<OptimiserState*>(&opt),
-                              [f](FloatBuffer& a) { return write_array(f, a); });
-    ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char magic[8];
-    int32_t e = 0;
-    uint64_t steps = 0;
-    bool ok = std::fread(magic, 8, 1, f) == 1 && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0 &&
-              std::fread(&e, sizeof e, 1, f) == 1 && std::fread(&steps, sizeof steps, 1, f) == 1;
-    ok = ok && for_each_array(net, opt, [f](FloatBuffer& a) { return read_array(f, a); });
-    std::fclose(f);
-    if (ok && opt) opt->steps = steps;
-    if (ok && epoch) *epoch = e;
-    return ok;
 }
 
 }  // namespace trainer

@@ -1,5 +1,6 @@
 // The training step: forward and backward passes over batches of positions
-// and the Adam update, spread over threads by hidden neuron.
+// (here) and the Adam update (optimiser.cpp), spread over threads by hidden
+// neuron (thread_pool.h).
 //
 // Each thread owns a fixed slice of the 1024 hidden neurons (in blocks of
 // 128) for the whole run: it computes that slice of every accumulator, and
@@ -23,16 +24,12 @@
 #pragma once
 
 #include <barrier>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/trainer/float_network.h"
+#include "tools/trainer/optimiser.h"
+#include "tools/trainer/thread_pool.h"
 
 namespace trainer {
 
@@ -45,15 +42,6 @@ struct TrainSettings {
     float loss_power = 2.0f;  // loss = |sigmoid(output) - target| ^ power
     float beta1 = 0.9f, beta2 = 0.999f, epsilon = 1e-8f;
     bool quantise = true;  // passes see the exported (rounded) weights
-};
-
-// Adam moments for every parameter array of the network.
-struct OptimiserState {
-    FloatBuffer bucket_m, bucket_v, factor_m, factor_v, bias_m, bias_v, output_m, output_v, output_bias_m,
-        output_bias_v;
-    uint64_t steps = 0;
-
-    OptimiserState();
 };
 
 // One position ready for the passes: its active rows and its target.
@@ -69,27 +57,6 @@ Sample make_sample(const PackedPosition& p, const TrainSettings& s);
 // non-null `derivative` also d(loss)/dy.
 double sample_loss(double y, float target, const TrainSettings& s, double* derivative);
 
-// Runs a job on a fixed set of threads (the caller is thread 0).
-class ThreadPool {
-public:
-    explicit ThreadPool(int threads);
-    ~ThreadPool();
-    int size() const { return thread_count; }
-    void run(const std::function<void(int)>& job);
-
-private:
-    void worker(int index);
-
-    int thread_count;
-    std::vector<std::thread> workers;
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    const std::function<void(int)>* current = nullptr;
-    uint64_t generation = 0;
-    int running = 0;
-    bool quitting = false;
-};
-
 class Trainer {
 public:
     Trainer(FloatNetwork& net, OptimiserState& optimiser, const TrainSettings& settings);
@@ -98,7 +65,8 @@ public:
     // the gradient of the mean loss to the gradient buffers and returns the
     // summed loss. Requires count >= 1.
     double accumulate(const PackedPosition* data, const uint32_t* indices, int count);
-    // One Adam step with the accumulated gradients, which are then cleared.
+    // One Adam step with the accumulated gradients, which are then cleared
+    // (optimiser.cpp).
     void step(float learning_rate);
     // Both, as one batch.
     double train_batch(const PackedPosition* data, const uint32_t* indices, int count, float learning_rate);
@@ -151,14 +119,5 @@ private:
     std::vector<float> partials;
     double loss_sum = 0;
 };
-
-// Fisher-Yates with a portable generator: the order of every epoch is a
-// function of the seed and the epoch alone.
-void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed);
-
-// Checkpoints: the float network, the optimiser state and the number of
-// completed epochs.
-bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch);
-bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch);
 
 }  // namespace trainer

@@ -1,0 +1,35 @@
+// The principal variation search and the null move it plays: the main
+// search below the root of every iteration.
+#pragma once
+
+#include "core/types.h"
+#include "search/search_stack.h"
+
+// The principal variation of a node: a fixed array per ply, spliced by copy
+// (the node's line becomes its move followed by the child's line).
+struct PvLine {
+    int length = 0;
+    Move moves[MAX_PLY + 2];
+
+    void clear() { length = 0; }
+    // this = [move] followed by child
+    void splice(Move move, const PvLine& child) {
+        moves[0] = move;
+        for (int i = 0; i < child.length; ++i) moves[i + 1] = child.moves[i];
+        length = child.length + 1;
+    }
+};
+
+// Fail-soft alpha-beta on the global position from `entry` (the root passes
+// &stack[ROOT_ENTRY]); `pv` receives the node's line.
+int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry);
+
+// The null move of the null-move rule: `fresh` becomes the current state (side
+// key flipped, en passant square dropped, pins recomputed, repetition window
+// restarted); the accumulators are not touched. Undone by unmake_null_move().
+struct BoardState;
+void make_null_move(BoardState& fresh);
+void unmake_null_move();
+// The null move's zugzwang guard: some piece besides kings and pawns is on
+// the board (either colour).
+bool null_move_material();

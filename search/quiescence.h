@@ -1,0 +1,7 @@
+// Quiescence search: the captures (and check evasions) below the horizon of
+// the main search.
+#pragma once
+
+#include "search/search_stack.h"
+
+int quiescence(int alpha, int beta, SearchStackEntry* entry);
