@@ -433,6 +433,51 @@ TEST(TrainerPasses, CheckpointRoundTripResumesExactly) {
     EXPECT_EQ(resumed.factor_weights, net.factor_weights);
     EXPECT_EQ(resumed.output_weights, net.output_weights);
     EXPECT_EQ(resumed_opt.factor_v, opt.factor_v);
+    EXPECT_EQ(resumed_opt.factor_steps, opt.factor_steps);
+}
+
+TEST(TrainerOptimiser, ARowsFirstUpdateIsAboutTheRateHoweverLateInTheRunItComes) {
+    // Adam's first update of a weight, its moments corrected for their zero
+    // start, is the rate times the sign of the gradient. A first-layer row
+    // that no batch used for 5,000 steps must get that update too, and not
+    // one corrected as if its moments had seen 5,000 gradients.
+    constexpr float RATE = 0.001f;
+    for (bool factoriser_only : {true, false}) {
+        FloatNetwork net;
+        net.initialise(3);
+        randomise_buckets(net, 7, 0.02f);
+        const FloatNetwork before = net;
+        OptimiserState opt;
+        opt.steps = 5000;
+        TrainSettings settings;
+        settings.factoriser_only = factoriser_only;
+        Trainer t(net, opt, settings);
+        const PackedPosition p = packed(FENS[1], 300, 0);
+        const uint32_t index = 0;
+        t.train_batch(&p, &index, 1, RATE);
+
+        auto largest_move = [](const FloatBuffer& a, const FloatBuffer& b) {
+            float largest = 0;
+            for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+            return largest;
+        };
+        const float factor_move = largest_move(net.factor_weights, before.factor_weights);
+        EXPECT_GT(factor_move, RATE * 0.9f) << factoriser_only;
+        EXPECT_LT(factor_move, RATE * 1.01f) << factoriser_only;
+        if (!factoriser_only) {
+            const float bucket_move = largest_move(net.bucket_weights, before.bucket_weights);
+            EXPECT_GT(bucket_move, RATE * 0.9f);
+            EXPECT_LT(bucket_move, RATE * 1.01f);
+        }
+        // Each row used by the position counts one update; the others none.
+        int counted = 0;
+        for (uint32_t n : factoriser_only ? opt.factor_steps : opt.bucket_steps) {
+            EXPECT_LE(n, 1u);
+            counted += int(n);
+        }
+        EXPECT_GT(counted, 0);
+        EXPECT_LE(counted, 2 * 32);
+    }
 }
 
 TEST(TrainerYardstick, FixedTargetFromTheSideToMovesView) {

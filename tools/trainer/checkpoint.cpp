@@ -1,14 +1,19 @@
 #include "tools/trainer/checkpoint.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace trainer {
 
 namespace {
 
-constexpr char CHECKPOINT_MAGIC[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '1'};
+// Version 2 adds the first-layer rows' step counts after the moments;
+// version 1 files still load, their rows counted as stepped every batch.
+constexpr char CHECKPOINT_MAGIC[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '2'};
+constexpr char CHECKPOINT_MAGIC_V1[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '1'};
 
 bool write_array(std::FILE* f, const FloatBuffer& a) {
     const uint64_t n = a.size();
@@ -19,6 +24,17 @@ bool read_array(std::FILE* f, FloatBuffer& a) {
     uint64_t n = 0;
     return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() &&
            std::fread(a.data(), sizeof(float), n, f) == n;
+}
+
+bool write_counts(std::FILE* f, const std::vector<uint32_t>& a) {
+    const uint64_t n = a.size();
+    return std::fwrite(&n, sizeof n, 1, f) == 1 && std::fwrite(a.data(), sizeof(uint32_t), n, f) == n;
+}
+
+bool read_counts(std::FILE* f, std::vector<uint32_t>& a) {
+    uint64_t n = 0;
+    return std::fread(&n, sizeof n, 1, f) == 1 && n == a.size() &&
+           std::fread(a.data(), sizeof(uint32_t), n, f) == n;
 }
 
 template <typename Visit> bool for_each_array(FloatNetwork& net, OptimiserState* opt, Visit visit) {
@@ -43,6 +59,7 @@ bool save_checkpoint(const std::string& path, const FloatNetwork& net, const Opt
               std::fwrite(&steps, sizeof steps, 1, f) == 1;
     ok = ok && for_each_array(const_cast<FloatNetwork&>(net), const_cast<OptimiserState*>(&opt),
                               [f](FloatBuffer& a) { return write_array(f, a); });
+    ok = ok && write_counts(f, opt.factor_steps) && write_counts(f, opt.bucket_steps);
     ok = std::fclose(f) == 0 && ok;
     return ok && std::rename(temp.c_str(), path.c_str()) == 0;
 }
@@ -53,9 +70,19 @@ bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState*
     char magic[8];
     int32_t e = 0;
     uint64_t steps = 0;
-    bool ok = std::fread(magic, 8, 1, f) == 1 && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0 &&
-              std::fread(&e, sizeof e, 1, f) == 1 && std::fread(&steps, sizeof steps, 1, f) == 1;
+    bool ok = std::fread(magic, 8, 1, f) == 1;
+    const bool v1 = ok && std::memcmp(magic, CHECKPOINT_MAGIC_V1, 8) == 0;
+    ok = ok && (v1 || std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) && std::fread(&e, sizeof e, 1, f) == 1 &&
+         std::fread(&steps, sizeof steps, 1, f) == 1;
     ok = ok && for_each_array(net, opt, [f](FloatBuffer& a) { return read_array(f, a); });
+    if (ok && opt) {
+        if (v1) {
+            std::fill(opt->factor_steps.begin(), opt->factor_steps.end(), uint32_t(steps));
+            std::fill(opt->bucket_steps.begin(), opt->bucket_steps.end(), uint32_t(steps));
+        } else {
+            ok = read_counts(f, opt->factor_steps) && read_counts(f, opt->bucket_steps);
+        }
+    }
     std::fclose(f);
     if (ok && opt) opt->steps = steps;
     if (ok && epoch) *epoch = e;

@@ -39,6 +39,15 @@ void adam_update(float* w, float* m, float* v, const float* g, int n, const Adam
     }
 }
 
+// Adam's rate and epsilon with the bias correction of step t (t >= 1): the
+// moments then act as if they had averaged t gradients, not started at zero.
+AdamCoefficients coefficients_at(double t, float learning_rate, const TrainSettings& settings) {
+    const double correction2 = std::sqrt(1 - std::pow(double(settings.beta2), t));
+    return {settings.beta1, settings.beta2,
+            float(learning_rate * correction2 / (1 - std::pow(double(settings.beta1), t))),
+            float(settings.epsilon * correction2)};
+}
+
 void adam_scalar(float& w, float& m, float& v, float g, const AdamCoefficients& c, float clip) {
     m = c.beta1 * m + (1 - c.beta1) * g;
     v = c.beta2 * v + (1 - c.beta2) * g * g;
@@ -57,14 +66,20 @@ OptimiserState::OptimiserState()
       output_m(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
       output_v(size_t(OUTPUT_BUCKET_COUNT) * 2 * H, 0.0f),
       output_bias_m(OUTPUT_BUCKET_COUNT, 0.0f),
-      output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f) {}
+      output_bias_v(OUTPUT_BUCKET_COUNT, 0.0f),
+      factor_steps(FEATURES_PER_BUCKET, 0),
+      bucket_steps(BUCKET_ROWS, 0) {}
 
 void Trainer::step_slice(int thread, float learning_rate) {
-    const double t = double(opt.steps);
-    const float correction2 = float(std::sqrt(1 - std::pow(double(settings.beta2), t)));
-    const AdamCoefficients c{settings.beta1, settings.beta2,
-                             float(learning_rate * correction2 / (1 - std::pow(double(settings.beta1), t))),
-                             settings.epsilon * correction2};
+    // The dense arrays are stepped every batch; a first-layer row by its own
+    // count (step() raises the counts once all threads are done).
+    const AdamCoefficients c = coefficients_at(double(opt.steps), learning_rate, settings);
+    const auto factor_c = [&](int f) {
+        return coefficients_at(double(opt.factor_steps[f]) + 1, learning_rate, settings);
+    };
+    const auto bucket_c = [&](int row) {
+        return coefficients_at(double(opt.bucket_steps[row]) + 1, learning_rate, settings);
+    };
     const int j0 = slice_begin(thread), n = slice_size();
     constexpr float UNBOUNDED = 1e30f;
 
@@ -74,7 +89,7 @@ void Trainer::step_slice(int thread, float learning_rate) {
         for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
             if (!touched[f]) continue;
             const size_t o = size_t(f) * H + j0;
-            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, c,
+            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, factor_c(f),
                         FEATURE_WEIGHT_CLIP);
             std::fill_n(&row_grad[o], n, 0.0f);
             refresh_row(f, j0, n);
@@ -95,13 +110,14 @@ void Trainer::step_slice(int thread, float learning_rate) {
             }
             const size_t fo = size_t(f) * H + j0;
             float* factor = &net.factor_weights[fo];
-            adam_update(factor, &opt.factor_m[fo], &opt.factor_v[fo], factor_grad.data(), n, c, UNBOUNDED);
+            adam_update(factor, &opt.factor_m[fo], &opt.factor_v[fo], factor_grad.data(), n, factor_c(f),
+                        UNBOUNDED);
             for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
                 const int row = b * FEATURES_PER_BUCKET + f;
                 if (touched[row]) {
                     const size_t o = size_t(row) * H + j0;
                     float* w = &net.bucket_weights[o];
-                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, c, UNBOUNDED);
+                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, bucket_c(row), UNBOUNDED);
                     // The exported row is bucket + factoriser: clip that sum by
                     // taking the excess back out of the bucket row.
                     for (int j = 0; j < n; ++j)
@@ -138,6 +154,19 @@ void Trainer::step(float learning_rate) {
         step_slice(t, learning_rate);
         refresh_slice(t, false);
     });
+    if (settings.factoriser_only) {
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) opt.factor_steps[f] += touched[f];
+    } else {
+        for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
+            bool any = false;
+            for (int b = 0; b < KING_BUCKET_COUNT; ++b) {
+                const int row = b * FEATURES_PER_BUCKET + f;
+                opt.bucket_steps[row] += touched[row];
+                any |= touched[row] != 0;
+            }
+            opt.factor_steps[f] += any;
+        }
+    }
     std::fill(touched.begin(), touched.end(), 0);
 }
 
