@@ -4,6 +4,7 @@
 // "datafile stats --replay" and "datafile dump" do.
 //
 // What must hold for any bytes:
+//   - an empty file is refused with a reason (it is no game file);
 //   - the reader either reaches the end of the file without an error, or stops
 //     with one that gives the byte offset where the first bad record starts,
 //     which is where the games it returned end;
@@ -91,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file(data, size);
     // One reader for every input: its buffer is allocated once.
     static datafile::GameReader reader;
+    if (size == 0) {
+        // Not even a header: no game file, and the reader says so.
+        FUZZ_CHECK(!reader.open(file_path) && !reader.error().empty(), "an empty file was opened");
+        return 0;
+    }
     FUZZ_CHECK(reader.open(file_path), "the input file cannot be opened");
     FUZZ_CHECK(reader.file_size() == size, "the reader sees another file size");
 
