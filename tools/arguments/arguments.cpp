@@ -86,7 +86,8 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
     const auto [stop, error] = std::from_chars(text.data(), end, read);
     if (text.empty() || error == std::errc::invalid_argument || stop != end || std::isnan(read))
         return in_quotes(text) + " is not a number";
-    if (error == std::errc::result_out_of_range || std::isinf(read)) return in_quotes(text) + " is out of range";
+    if (error == std::errc::result_out_of_range || std::isinf(read))
+        return in_quotes(text) + " is out of range";
     if (range.low_open ? read <= range.low : read < range.low)
         return in_quotes(text) + (range.low_open ? " must be above " : " is below the minimum ") +
                number_text(range.low);

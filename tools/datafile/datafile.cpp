@@ -226,16 +226,22 @@ int run_games(const Options& o, const std::vector<std::string>& files) {
     return ok ? 0 : 1;
 }
 
-int run_merge(const Options& o, const std::vector<std::string>& files) {
+// Opens -o for writing games; an output that is also one of the inputs is
+// refused before anything is written. False (after the error line) when the
+// file cannot be created.
+bool open_output(const Options& o, const std::vector<std::string>& files, GameWriter& writer) {
     std::error_code ec;
     for (const std::string& f : files)
         if (std::filesystem::equivalent(f, o.output, ec))
             arguments::fail("-o: the output " + f + " is also an input");
+    if (writer.open(o.output)) return true;
+    std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
+    return false;
+}
+
+int run_merge(const Options& o, const std::vector<std::string>& files) {
     GameWriter writer;
-    if (!writer.open(o.output)) {
-        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
-        return 1;
-    }
+    if (!open_output(o, files, writer)) return 1;
     std::unordered_set<uint64_t> seen;
     uint64_t games = 0, positions = 0, kept = 0, kept_positions = 0;
     Progress progress(files.size());
@@ -259,16 +265,8 @@ int run_merge(const Options& o, const std::vector<std::string>& files) {
 const std::vector<std::string> PGN_SUFFIXES = {".pgn", ".bz2"};
 
 int run_import_pgn(const Options& o, const std::vector<std::string>& files) {
-    for (const std::string& f : files) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(f, o.output, ec))
-            arguments::fail("-o: the output " + f + " is also an input");
-    }
     GameWriter writer;
-    if (!writer.open(o.output)) {
-        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
-        return 1;
-    }
+    if (!open_output(o, files, writer)) return 1;
     uint64_t games = 0, imported = 0, positions = 0, skipped = 0, rejected = 0;
     bool ok = true;
     PgnGame pgn;

@@ -263,7 +263,8 @@ std::vector<std::string> collect_data_files(const std::vector<std::string>& path
     const auto wanted = [&](const fs::path& file) {
         const std::string name = file.filename().string();
         for (const std::string& suffix : suffixes)
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 return true;
         return false;
     };

@@ -89,8 +89,8 @@ void Trainer::step_slice(int thread, float learning_rate) {
         for (int f = 0; f < FEATURES_PER_BUCKET; ++f) {
             if (!touched[f]) continue;
             const size_t o = size_t(f) * H + j0;
-            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n, factor_c(f),
-                        FEATURE_WEIGHT_CLIP);
+            adam_update(&net.factor_weights[o], &opt.factor_m[o], &opt.factor_v[o], &row_grad[o], n,
+                        factor_c(f), FEATURE_WEIGHT_CLIP);
             std::fill_n(&row_grad[o], n, 0.0f);
             refresh_row(f, j0, n);
         }
@@ -117,7 +117,8 @@ void Trainer::step_slice(int thread, float learning_rate) {
                 if (touched[row]) {
                     const size_t o = size_t(row) * H + j0;
                     float* w = &net.bucket_weights[o];
-                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, bucket_c(row), UNBOUNDED);
+                    adam_update(w, &opt.bucket_m[o], &opt.bucket_v[o], &row_grad[o], n, bucket_c(row),
+                                UNBOUNDED);
                     // The exported row is bucket + factoriser: clip that sum by
                     // taking the excess back out of the bucket row.
                     for (int j = 0; j < n; ++j)
