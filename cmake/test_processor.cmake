@@ -47,9 +47,17 @@ if(NOT QUILLFEN_TESTS_RUN)
   set_tests_properties(${skipped_test} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
 endif()
 
+# NATIVE_ONLY <gtest pattern>: tests that start the project's programs as
+# child processes. In a cross build those children would run natively
+# instead of under the emulator, so these tests are left out there.
 function(quillfen_discover_tests target label)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "NATIVE_ONLY" "")
+  set(options ${arg_UNPARSED_ARGUMENTS})
+  if(CMAKE_CROSSCOMPILING AND arg_NATIVE_ONLY)
+    list(APPEND options TEST_FILTER "-${arg_NATIVE_ONLY}")
+  endif()
   if(QUILLFEN_TESTS_RUN)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${ARGN}
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${options}
                          PROPERTIES LABELS ${label})
   endif()
 endfunction()
