@@ -189,8 +189,11 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
         }
         return 7;
     };
+    // A small percentage almost never predicts a stop, so the cap decides
+    // alone; the larger ones stop earlier. Together they reach both sides of
+    // the rule whatever the network's tree sizes are.
     std::set<int> depths_seen;
-    for (const uint32_t percent : {100u, 150u, 250u}) {
+    for (const uint32_t percent : {10u, 100u, 150u, 250u}) {
         for (const uint32_t hard : {n5 + 1, inside6, n6 + 1, inside7}) {
             const int expected = expected_depth(hard, percent);
             const MoveSearch got = search_fresh(0, hard, 64, percent);
