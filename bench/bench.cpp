@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "core/startup.h"
+#include "search/search_state.h"
 #include "search/startup.h"
 #include "search/tt.h"
 #include "tools/arguments/arguments.h"
@@ -30,9 +30,8 @@ int main(int argc, char** argv) {
     parser.positional_integer("depth", depth, 1, BENCH_MAX_DEPTH);
     parser.parse(argc, argv);
 
-    initialise_core();
     initialise_search(BENCH_HASH_MIB);
-    const BenchTotals totals = run_bench(depth);
+    const BenchTotals totals = run_bench(*make_search_state(), depth);
     tt_release();
     return totals.complete ? 0 : 1;
 }

@@ -45,16 +45,19 @@ double seconds_since(Clock::time_point start) {
 }
 
 BoardState frame;
+Position position;
+GameHistory history;
+AccumulatorStack accumulators;
 
 // Plays `move` in `fen` and pushes its record; false if the move is not legal.
 bool set_up(const char* fen, const char* move) {
     std::string text = fen;
-    if (set_from_fen(text) != 0) return false;
-    reset_accumulators();
-    const Move m = match_move_text(move);
+    if (set_from_fen(position, history, text) != 0) return false;
+    reset_accumulators(accumulators, position);
+    const Move m = match_move_text(position, move);
     if (!m) return false;
-    make_move(m, frame);
-    push_accumulator(m);
+    make_move(position, m, frame);
+    push_accumulator(accumulators, position, m);
     return true;
 }
 
@@ -65,14 +68,14 @@ void bench_update(const char* name, const char* fen, const char* move, bool cold
         std::printf("%-44s (move %s not legal here)\n", name, move);
         return;
     }
-    Accumulator& entry = accumulator_stack[1];
+    Accumulator& entry = accumulators.entries[1];
     const bool refresh = entry.needs_refresh;
-    update_accumulators();
+    update_accumulators(accumulators);
     RefreshEntry* cell = nullptr;
     if (refresh) {
         const Square wk = lowest_square(entry.piece_bitboards[white_king]);
         const Square bk = lowest_square(entry.piece_bitboards[black_king]);
-        cell = &refresh_table[king_bucket(white, wk)][king_bucket(black, bk)];
+        cell = &accumulators.refresh_table[king_bucket(white, wk)][king_bucket(black, bk)];
     }
     auto clear_cell = [cell] {
         std::memset(cell->piece_bitboards, 0, sizeof(cell->piece_bitboards));
@@ -85,7 +88,7 @@ void bench_update(const char* name, const char* fen, const char* move, bool cold
     for (int i = 0; i < iterations; ++i) {
         if (cold) clear_cell();
         entry.needs_update = 1;
-        update_accumulators();
+        update_accumulators(accumulators);
         total += entry.values[0][i & (HIDDEN_SIZE - 1)];
     }
     double elapsed = seconds_since(start);
@@ -125,13 +128,13 @@ int main(int argc, char** argv) {
     int evaluations = 0;
     for (const char* fen : POSITIONS) {
         std::string text = fen;
-        if (set_from_fen(text) != 0) {
+        if (set_from_fen(position, history, text) != 0) {
             std::printf("rejected: %s\n", fen);
             return 1;
         }
-        reset_accumulators();
+        reset_accumulators(accumulators, position);
         const auto start = Clock::now();
-        for (int i = 0; i < per_position; ++i) checksum += evaluate();
+        for (int i = 0; i < per_position; ++i) checksum += evaluate(position, accumulators);
         elapsed += seconds_since(start);
         evaluations += per_position;
     }
@@ -145,11 +148,11 @@ int main(int argc, char** argv) {
     // Recording a move's feature changes (the cost of a move that is never evaluated).
     {
         set_up(POSITIONS[1], "c4d5");
-        const Move m = match_move_text("e6d5");
-        make_move(m, frame);
+        const Move m = match_move_text(position, "e6d5");
+        make_move(position, m, frame);
         const int iterations = 10000000 * scale;
         const auto start = Clock::now();
-        for (int i = 0; i < iterations; ++i) record_move_features(accumulator_stack[2], m);
+        for (int i = 0; i < iterations; ++i) record_move_features(accumulators.entries[2], position, m);
         const double t = seconds_since(start);
         std::printf("%-44s %8.1f ns\n", "record_move_features (capture)", t / iterations * 1e9);
     }

@@ -39,12 +39,14 @@ int main(int argc, char** argv) {
     parser.parse(argc, argv);
     initialise_core();
 
+    Position pos;
+    GameHistory history;
     uint64_t total_nodes = 0;
     double total_seconds = 0;
     for (const BenchPosition& p : POSITIONS) {
-        if (set_from_fen(p.fen) != 0) return 1;
+        if (set_from_fen(pos, history, p.fen) != 0) return 1;
         const auto start = std::chrono::steady_clock::now();
-        const uint64_t nodes = perft(p.depth);
+        const uint64_t nodes = perft(pos, p.depth);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-9s depth %d: %12llu nodes %8.3f s %8.1f Mnps\n", p.name, p.depth,

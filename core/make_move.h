@@ -1,4 +1,4 @@
-// Playing and taking back moves on the global Position.
+// Playing and taking back moves on a Position.
 #pragma once
 
 #include <array>
@@ -9,25 +9,26 @@
 
 // Plays `move` (which must be legal in the current position) and links
 // `fresh` onto the chain as the new current state.
-void make_move(Move move, BoardState& fresh);
+void make_move(Position& pos, Move move, BoardState& fresh);
 
 // Takes back `move`, which must be the move that produced the current state.
-void unmake_move(Move move);
+void unmake_move(Position& pos, Move move);
 
 // Moves whatever stands on `from` to the empty square `to`; no key changes.
 // Castling moves its rook with it, in both directions.
-inline void relocate_piece(Square from, Square to) {
-    const Piece p = position.board[from];
+inline void relocate_piece(Position& pos, Square from, Square to) {
+    const Piece p = pos.board[from];
     const Bitboard from_to = square_bb(from) | square_bb(to);
-    position.board[to] = p;
-    position.board[from] = no_piece;
-    position.pieces[p] ^= from_to;
-    position.occupancy[color_of(p)] ^= from_to;
-    position.occupied ^= from_to;
+    pos.board[to] = p;
+    pos.board[from] = no_piece;
+    pos.pieces[p] ^= from_to;
+    pos.occupancy[color_of(p)] ^= from_to;
+    pos.occupied ^= from_to;
 }
 
-// make_move into a record appended to GameHistory (used by "position").
-void record_move(Move move);
+// make_move into a record appended to `history`, the history that owns the
+// current record (used by "position" and by the games of the tools).
+void record_move(Position& pos, GameHistory& history, Move move);
 
 // The castling rights that survive a move touching square s, as a mask.
 // A right is held only while its king and rook stand on their home squares,
@@ -47,10 +48,9 @@ inline constexpr std::array<uint8_t, 64> CASTLING_RIGHTS_KEPT = [] {
 
 // make_move for a known side to move. Inline so that perft and the search
 // can have it expanded in their loops; make_move dispatches to it.
-template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
+template <Color Us> inline void make_move_as(Position& pos, Move move, BoardState& fresh) {
     constexpr Color Them = Us ^ 1;
     constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
-    Position& pos = position;
     BoardState* const prev = pos.state;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
@@ -85,10 +85,10 @@ template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
         piece_key ^= zobrist_piece[captured][to];
         fresh.halfmove_clock = 0;
     } else if (flag == king_castle) {
-        relocate_piece(to + 1, to - 1);
+        relocate_piece(pos, to + 1, to - 1);
         piece_key ^= zobrist_piece[our_rook][to + 1] ^ zobrist_piece[our_rook][to - 1];
     } else if (flag == queen_castle) {
-        relocate_piece(to - 2, to + 1);
+        relocate_piece(pos, to - 2, to + 1);
         piece_key ^= zobrist_piece[our_rook][to - 2] ^ zobrist_piece[our_rook][to + 1];
     }
     fresh.captured = captured;
@@ -172,10 +172,9 @@ template <Color Us> inline void make_move_as(Move move, BoardState& fresh) {
 }
 
 // unmake_move for a known mover (the side that made the move).
-template <Color Us> inline void unmake_move_as(Move move) {
+template <Color Us> inline void unmake_move_as(Position& pos, Move move) {
     constexpr Color Them = Us ^ 1;
     constexpr Piece our_pawn = make_piece(pawn, Us);
-    Position& pos = position;
     const BoardState* const st = pos.state;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
@@ -188,9 +187,9 @@ template <Color Us> inline void unmake_move_as(Move move) {
         pos.pieces[our_pawn] ^= square_bb(to);
         moved = our_pawn;
     } else if (flag == king_castle) {
-        relocate_piece(to - 1, to + 1);
+        relocate_piece(pos, to - 1, to + 1);
     } else if (flag == queen_castle) {
-        relocate_piece(to + 1, to - 2);
+        relocate_piece(pos, to + 1, to - 2);
     }
 
     const Bitboard from_to = square_bb(from) | square_bb(to);

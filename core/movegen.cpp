@@ -57,8 +57,8 @@ inline Move* add_promotions(Move* out, Square from, Square to, bool is_capture_s
     return out + 4;
 }
 
-template <Color By> inline bool attacked_with(Square s, Bitboard occupied) {
-    const Bitboard* p = position.pieces + 6 * By;
+template <Color By> inline bool attacked_with(const Position& pos, Square s, Bitboard occupied) {
+    const Bitboard* p = pos.pieces + 6 * By;
     return (p[pawn] & pawn_attacks[By ^ 1][s]) || (p[knight] & knight_attacks[s]) ||
            (p[king] & king_attacks[s]) || ((p[bishop] | p[queen]) & bishop_attacks(s, occupied)) ||
            ((p[rook] | p[queen]) & rook_attacks(s, occupied));
@@ -67,33 +67,33 @@ template <Color By> inline bool attacked_with(Square s, Bitboard occupied) {
 // En passant removes two pawns from one rank and adds one on another, which
 // can expose our king to a slider even when the capturing pawn is not
 // pinned. Knights and pawns cannot be uncovered this way.
-template <Color Us> inline bool en_passant_is_safe(Square from, Square to, Square k) {
+template <Color Us> inline bool en_passant_is_safe(const Position& pos, Square from, Square to, Square k) {
     constexpr Color Them = Us ^ 1;
     const Square victim = to - PawnSide<Us>::FORWARD;
-    const Bitboard occupied = (position.occupied ^ square_bb(from) ^ square_bb(victim)) | square_bb(to);
-    const Bitboard* theirs = position.pieces + 6 * Them;
+    const Bitboard occupied = (pos.occupied ^ square_bb(from) ^ square_bb(victim)) | square_bb(to);
+    const Bitboard* theirs = pos.pieces + 6 * Them;
     return !((theirs[rook] | theirs[queen]) & rook_attacks(k, occupied)) &&
            !((theirs[bishop] | theirs[queen]) & bishop_attacks(k, occupied));
 }
 
-template <Color Us> inline bool is_legal_as(Move move, Square k, Bitboard pinned) {
+template <Color Us> inline bool is_legal_as(const Position& pos, Move move, Square k, Bitboard pinned) {
     constexpr Color Them = Us ^ 1;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
     if (!((pinned | square_bb(k)) & square_bb(from)))
-        return flag != en_passant || en_passant_is_safe<Us>(from, to, k);
-    if (flag == en_passant) return en_passant_is_safe<Us>(from, to, k);
+        return flag != en_passant || en_passant_is_safe<Us>(pos, from, to, k);
+    if (flag == en_passant) return en_passant_is_safe<Us>(pos, from, to, k);
     if (from == k) {
-        const Bitboard occupied = position.occupied;
+        const Bitboard occupied = pos.occupied;
         if (flag == king_castle)
-            return !attacked_with<Them>(k, occupied) && !attacked_with<Them>(k + 1, occupied) &&
-                   !attacked_with<Them>(k + 2, occupied);
+            return !attacked_with<Them>(pos, k, occupied) && !attacked_with<Them>(pos, k + 1, occupied) &&
+                   !attacked_with<Them>(pos, k + 2, occupied);
         if (flag == queen_castle)
-            return !attacked_with<Them>(k, occupied) && !attacked_with<Them>(k - 1, occupied) &&
-                   !attacked_with<Them>(k - 2, occupied);
+            return !attacked_with<Them>(pos, k, occupied) && !attacked_with<Them>(pos, k - 1, occupied) &&
+                   !attacked_with<Them>(pos, k - 2, occupied);
         // Without the king in the blockers a slider's ray runs on through
         // its present square, so stepping back along a check is refused.
-        return !attacked_with<Them>(to, occupied ^ square_bb(k));
+        return !attacked_with<Them>(pos, to, occupied ^ square_bb(k));
     }
     // A pinned piece may only move along the line of its pin.
     return line[from][to] & square_bb(k);
@@ -101,10 +101,9 @@ template <Color Us> inline bool is_legal_as(Move move, Square k, Bitboard pinned
 
 // Both generators share one body: out of check every target is allowed;
 // in check (Evasions) non-king moves must capture the checker or block.
-template <Color Us, bool Evasions> void generate(MoveList& list) {
+template <Color Us, bool Evasions> void generate(const Position& pos, MoveList& list) {
     using P = PawnSide<Us>;
     constexpr Color Them = Us ^ 1;
-    const Position& pos = position;
     const BoardState* st = pos.state;
     const Bitboard enemies = pos.occupancy[Them];
     const Bitboard empty = ~pos.occupied;
@@ -196,28 +195,32 @@ template <Color Us, bool Evasions> void generate(MoveList& list) {
 
 }  // namespace
 
-template <Color Us> void generate_pseudo_legal(MoveList& list) { generate<Us, false>(list); }
-template <Color Us> void generate_evasions(MoveList& list) { generate<Us, true>(list); }
+template <Color Us> void generate_pseudo_legal(const Position& pos, MoveList& list) {
+    generate<Us, false>(pos, list);
+}
+template <Color Us> void generate_evasions(const Position& pos, MoveList& list) {
+    generate<Us, true>(pos, list);
+}
 
-template void generate_pseudo_legal<white>(MoveList&);
-template void generate_pseudo_legal<black>(MoveList&);
-template void generate_evasions<white>(MoveList&);
-template void generate_evasions<black>(MoveList&);
+template void generate_pseudo_legal<white>(const Position&, MoveList&);
+template void generate_pseudo_legal<black>(const Position&, MoveList&);
+template void generate_evasions<white>(const Position&, MoveList&);
+template void generate_evasions<black>(const Position&, MoveList&);
 
-template <Color Us> MoveList& generate_legal_as(MoveList& list) {
+template <Color Us> MoveList& generate_legal_as(const Position& pos, MoveList& list) {
     list.clear();
-    const BoardState* st = position.state;
+    const BoardState* st = pos.state;
     if (st->checkers)
-        generate<Us, true>(list);
+        generate<Us, true>(pos, list);
     else
-        generate<Us, false>(list);
+        generate<Us, false>(pos, list);
 
     // Swap-with-last filtering: an illegal move is replaced by the last
     // move of the list, and the same slot is tested again.
-    const Square k = lowest_square(position.pieces[make_piece(king, Us)]);
+    const Square k = lowest_square(pos.pieces[make_piece(king, Us)]);
     const Bitboard pinned = st->pinned;
     for (Move* m = list.moves; m != list.last;) {
-        if (is_legal_as<Us>(*m, k, pinned))
+        if (is_legal_as<Us>(pos, *m, k, pinned))
             ++m;
         else
             *m = *--list.last;
@@ -225,27 +228,27 @@ template <Color Us> MoveList& generate_legal_as(MoveList& list) {
     return list;
 }
 
-template MoveList& generate_legal_as<white>(MoveList&);
-template MoveList& generate_legal_as<black>(MoveList&);
+template MoveList& generate_legal_as<white>(const Position&, MoveList&);
+template MoveList& generate_legal_as<black>(const Position&, MoveList&);
 
-MoveList& generate_legal(MoveList& list) {
-    return position.side_to_move == white ? generate_legal_as<white>(list) : generate_legal_as<black>(list);
+MoveList& generate_legal(const Position& pos, MoveList& list) {
+    return pos.side_to_move == white ? generate_legal_as<white>(pos, list)
+                                     : generate_legal_as<black>(pos, list);
 }
 
-bool is_legal(Move move) {
-    const Color us = position.side_to_move;
-    const Square k = king_square(us);
-    return us == white ? is_legal_as<white>(move, k, position.state->pinned)
-                       : is_legal_as<black>(move, k, position.state->pinned);
+bool is_legal(const Position& pos, Move move) {
+    const Color us = pos.side_to_move;
+    const Square k = king_square(pos, us);
+    return us == white ? is_legal_as<white>(pos, move, k, pos.state->pinned)
+                       : is_legal_as<black>(pos, move, k, pos.state->pinned);
 }
 
-bool attacked_by(Square s, Color c) {
-    return c == white ? attacked_with<white>(s, position.occupied)
-                      : attacked_with<black>(s, position.occupied);
+bool attacked_by(const Position& pos, Square s, Color c) {
+    return c == white ? attacked_with<white>(pos, s, pos.occupied)
+                      : attacked_with<black>(pos, s, pos.occupied);
 }
 
-bool is_pseudo_legal(Move move) {
-    const Position& pos = position;
+bool is_pseudo_legal(const Position& pos, Move move) {
     const BoardState* st = pos.state;
     const Color us = pos.side_to_move;
     const Square from = move_from(move), to = move_to(move);
@@ -255,9 +258,9 @@ bool is_pseudo_legal(Move move) {
     if (flag >= 8 || flag == en_passant || flag == king_castle || flag == queen_castle) {
         MoveList scratch;
         if (us == white)
-            st->checkers ? generate<white, true>(scratch) : generate<white, false>(scratch);
+            st->checkers ? generate<white, true>(pos, scratch) : generate<white, false>(pos, scratch);
         else
-            st->checkers ? generate<black, true>(scratch) : generate<black, false>(scratch);
+            st->checkers ? generate<black, true>(pos, scratch) : generate<black, false>(pos, scratch);
         return scratch.contains(move);
     }
 
@@ -272,7 +275,7 @@ bool is_pseudo_legal(Move move) {
     if ((flag == capture) != (pos.board[to] != no_piece)) return false;
     if (pos.occupancy[us] & square_bb(to)) return false;
 
-    const Square k = king_square(us);
+    const Square k = king_square(pos, us);
     switch (type_of(p)) {
         case pawn: {
             if (RANKS_1_AND_8 & square_bb(to)) return false;
@@ -304,8 +307,8 @@ bool is_pseudo_legal(Move move) {
         case king:
             if (!(king_attacks[from] & square_bb(to))) return false;
             if (!st->checkers) return true;
-            return us == white ? !attacked_with<black>(to, pos.occupied ^ square_bb(k))
-                               : !attacked_with<white>(to, pos.occupied ^ square_bb(k));
+            return us == white ? !attacked_with<black>(pos, to, pos.occupied ^ square_bb(k))
+                               : !attacked_with<white>(pos, to, pos.occupied ^ square_bb(k));
     }
     if (!st->checkers) return true;
     if (st->checkers & (st->checkers - 1)) return false;
@@ -316,10 +319,9 @@ bool is_pseudo_legal(Move move) {
 // whole target sets: unpinned pieces other than the king need no test, a
 // pinned piece keeps the targets on its pin line, and only king moves,
 // castling and en passant are tested square by square.
-template <Color Us> int count_legal_as() {
+template <Color Us> int count_legal_as(const Position& pos) {
     using P = PawnSide<Us>;
     constexpr Color Them = Us ^ 1;
-    const Position& pos = position;
     const BoardState* st = pos.state;
     const Bitboard own = pos.occupancy[Us], enemies = pos.occupancy[Them];
     const Bitboard occupied = pos.occupied, empty = ~occupied;
@@ -329,7 +331,8 @@ template <Color Us> int count_legal_as() {
 
     int count = 0;
     const Bitboard without_king = occupied ^ square_bb(k);
-    for (Bitboard t = king_attacks[k] & ~own; t;) count += !attacked_with<Them>(pop_lowest(t), without_king);
+    for (Bitboard t = king_attacks[k] & ~own; t;)
+        count += !attacked_with<Them>(pos, pop_lowest(t), without_king);
     if (checkers & (checkers - 1)) return count;
 
     const Bitboard target = checkers ? st->check_mask : ~own;
@@ -342,9 +345,9 @@ template <Color Us> int count_legal_as() {
         constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
         constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
         if ((rights & king_side) && !(occupied & king_path))
-            count += !attacked_with<Them>(k + 1, occupied) && !attacked_with<Them>(k + 2, occupied);
+            count += !attacked_with<Them>(pos, k + 1, occupied) && !attacked_with<Them>(pos, k + 2, occupied);
         if ((rights & queen_side) && !(occupied & queen_path))
-            count += !attacked_with<Them>(k - 1, occupied) && !attacked_with<Them>(k - 2, occupied);
+            count += !attacked_with<Them>(pos, k - 1, occupied) && !attacked_with<Them>(pos, k - 2, occupied);
     }
 
     // Pawns that are not pinned, as whole sets.
@@ -374,7 +377,7 @@ template <Color Us> int count_legal_as() {
         const Square ep = st->ep_square;
         if (!checkers || !(st->check_mask & square_bb(ep + P::FORWARD)))
             for (Bitboard b = ours[pawn] & pawn_attacks[Them][ep]; b;)
-                count += en_passant_is_safe<Us>(pop_lowest(b), ep, k);
+                count += en_passant_is_safe<Us>(pos, pop_lowest(b), ep, k);
     }
 
     // Pinned knights never move; pinned sliders stay on their pin line.
@@ -394,9 +397,9 @@ template <Color Us> int count_legal_as() {
     return count;
 }
 
-template int count_legal_as<white>();
-template int count_legal_as<black>();
+template int count_legal_as<white>(const Position&);
+template int count_legal_as<black>(const Position&);
 
-int count_legal() {
-    return position.side_to_move == white ? count_legal_as<white>() : count_legal_as<black>();
+int count_legal(const Position& pos) {
+    return pos.side_to_move == white ? count_legal_as<white>(pos) : count_legal_as<black>(pos);
 }

@@ -10,9 +10,9 @@ namespace {
 // The side that moved first is recovered from the parity of the plies made
 // since the position was set, so the number starts at 1 and goes up after
 // each black move, as in a game record.
-int move_number() {
-    const int plies = position.state->plies_from_null;
-    const bool black_started = (position.side_to_move == black) != (plies % 2 == 1);
+int move_number(const Position& pos) {
+    const int plies = pos.state->plies_from_null;
+    const bool black_started = (pos.side_to_move == black) != (plies % 2 == 1);
     return 1 + (plies + (black_started ? 1 : 0)) / 2;
 }
 
@@ -32,7 +32,7 @@ Square square_from_text(const std::string& text, size_t at) {
     return make_square(file - 'a', rank - '0');
 }
 
-Move match_move_text(const std::string& text) {
+Move match_move_text(const Position& pos, const std::string& text) {
     if (text.size() != 4 && text.size() != 5) return 0;
     const Square from = square_from_text(text, 0), to = square_from_text(text, 2);
     if (from < 0 || to < 0) return 0;
@@ -41,7 +41,7 @@ Move match_move_text(const std::string& text) {
     if (text.size() == 4) {
         // The first legal move between the two squares, flags not compared:
         // a pawn reaching the last rank plays the promotion generated first.
-        generate_legal(legal);
+        generate_legal(pos, legal);
         const Move squares = build_move(from, to, 0);
         for (Move move : legal)
             if ((move & 0xFFF) == squares) return move;
@@ -67,7 +67,7 @@ Move match_move_text(const std::string& text) {
     }
     if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
     const Move move = build_move(from, to, flag);
-    generate_legal(legal);
+    generate_legal(pos, legal);
     return legal.contains(move) ? move : 0;
 }
 
@@ -213,10 +213,10 @@ bool read_fen(std::string text, FenFields& out) {
     return true;
 }
 
-std::string position_to_fen() {
-    const BoardState& state = *position.state;
-    return board_to_fen(position.board, position.side_to_move, state.castling_rights, state.ep_square,
-                        state.halfmove_clock, move_number());
+std::string position_to_fen(const Position& pos) {
+    const BoardState& state = *pos.state;
+    return board_to_fen(pos.board, pos.side_to_move, state.castling_rights, state.ep_square,
+                        state.halfmove_clock, move_number(pos));
 }
 
 // ---- Standard algebraic notation
@@ -231,11 +231,11 @@ int san_piece_type(char letter) {
 
 }  // namespace
 
-Move san_to_move(std::string_view text) {
+Move san_to_move(const Position& pos, std::string_view text) {
     while (!text.empty() && std::string_view("+#!?").find(text.back()) != std::string_view::npos)
         text.remove_suffix(1);
     MoveList legal;
-    generate_legal(legal);
+    generate_legal(pos, legal);
 
     if (text == "O-O" || text == "0-0" || text == "O-O-O" || text == "0-0-0") {
         const int flag = text.size() == 3 ? king_castle : queen_castle;
@@ -276,7 +276,7 @@ Move san_to_move(std::string_view text) {
     int matches = 0;
     for (Move m : legal) {
         const Square from = move_from(m);
-        if (move_to(m) != to || type_of(position.board[from]) != type) continue;
+        if (move_to(m) != to || type_of(pos.board[from]) != type) continue;
         if (move_flag(m) == king_castle || move_flag(m) == queen_castle) continue;
         if (from_file >= 0 && file_of(from) != from_file) continue;
         if (from_rank >= 0 && 8 - row_of(from) != from_rank) continue;

@@ -7,25 +7,25 @@
 
 namespace {
 
-template <Color Us> uint64_t perft_as(int depth) {
+template <Color Us> uint64_t perft_as(Position& pos, int depth) {
     constexpr Color Them = Us ^ 1;
-    if (depth <= 1) return uint64_t(count_legal_as<Us>());
+    if (depth <= 1) return uint64_t(count_legal_as<Us>(pos));
 
     MoveList list;
-    generate_legal_as<Us>(list);
+    generate_legal_as<Us>(pos, list);
     BoardState fresh;
     uint64_t nodes = 0;
     if (depth == 2) {
         for (Move m : list) {
-            make_move_as<Us>(m, fresh);
-            nodes += uint64_t(count_legal_as<Them>());
-            unmake_move_as<Us>(m);
+            make_move_as<Us>(pos, m, fresh);
+            nodes += uint64_t(count_legal_as<Them>(pos));
+            unmake_move_as<Us>(pos, m);
         }
     } else {
         for (Move m : list) {
-            make_move_as<Us>(m, fresh);
-            nodes += perft_as<Them>(depth - 1);
-            unmake_move_as<Us>(m);
+            make_move_as<Us>(pos, m, fresh);
+            nodes += perft_as<Them>(pos, depth - 1);
+            unmake_move_as<Us>(pos, m);
         }
     }
     return nodes;
@@ -33,6 +33,6 @@ template <Color Us> uint64_t perft_as(int depth) {
 
 }  // namespace
 
-uint64_t perft(int depth) {
-    return position.side_to_move == white ? perft_as<white>(depth) : perft_as<black>(depth);
+uint64_t perft(Position& pos, int depth) {
+    return pos.side_to_move == white ? perft_as<white>(pos, depth) : perft_as<black>(pos, depth);
 }

@@ -3,4 +3,6 @@
 
 #include <cstdint>
 
-uint64_t perft(int depth);
+struct Position;
+
+uint64_t perft(Position& pos, int depth);

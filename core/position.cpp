@@ -1,4 +1,4 @@
-// The global Position, GameHistory and setting them from FEN text.
+// Setting a Position and its GameHistory from FEN text, and copying a game.
 #include "core/position.h"
 
 #include <utility>
@@ -6,11 +6,6 @@
 #include "core/attacks.h"
 #include "core/notation.h"
 #include "core/zobrist.h"
-
-// Owned by the main thread between searches and by the search thread during
-// one (see position.h).
-Position position;
-GameHistory game_history;
 
 namespace {
 
@@ -96,25 +91,32 @@ bool ep_square_is_consistent(const Position& p, Square ep, Bitboard checkers) {
 
 }  // namespace
 
-void clear_position() {
-    for (Piece& p : position.board) p = no_piece;
-    for (Bitboard& b : position.pieces) b = 0;
-    position.occupancy[white] = position.occupancy[black] = 0;
-    position.occupied = 0;
+void clear_position(Position& pos) {
+    for (Piece& p : pos.board) p = no_piece;
+    for (Bitboard& b : pos.pieces) b = 0;
+    pos.occupancy[white] = pos.occupancy[black] = 0;
+    pos.occupied = 0;
+    pos.side_to_move = white;
+    pos.state = nullptr;
 }
 
-namespace {
+void copy_game(const Position& from_pos, const GameHistory& from_history, Position& to_pos,
+               GameHistory& to_history) {
+    to_history = from_history;
+    // The copied records still point into the source's history: relink them
+    // in order (each record's predecessor is the one before it).
+    BoardState* previous = nullptr;
+    for (BoardState& st : to_history) {
+        st.previous = previous;
+        previous = &st;
+    }
+    to_pos = from_pos;
+    to_pos.state = previous;
+}
 
-// The board starts empty; the start-up sequence sets the first position.
-struct PositionClearer {
-    PositionClearer() { clear_position(); }
-} position_clearer;
+Bitboard compute_pinned(const Position& pos) { return pinned_of(pos, pos.side_to_move); }
 
-}  // namespace
-
-Bitboard compute_pinned() { return pinned_of(position, position.side_to_move); }
-
-int set_from_fen(std::string text) {
+int set_from_fen(Position& pos, GameHistory& history, std::string text) {
     FenFields fen;
     if (!read_fen(std::move(text), fen)) return -1;
 
@@ -166,9 +168,9 @@ int set_from_fen(std::string text) {
     st.plies_from_null = 0;
     st.key = st.piece_key ^ st.castling_key ^ st.ep_key ^ st.side_key;
 
-    game_history.clear();
-    game_history.push_back(st);
-    position = p;
-    position.state = &game_history.back();
+    history.clear();
+    history.push_back(st);
+    pos = p;
+    pos.state = &history.back();
     return 0;
 }

@@ -1,9 +1,9 @@
-// The single global Position, its chain of BoardState records and the
-// GameHistory that owns the records of the game itself.
+// The Position, its chain of BoardState records and the GameHistory that
+// owns the records of the game itself.
 //
-// Between searches only the main thread touches these; while a search runs
-// only the search thread does (it pushes and pops its own records on top of
-// the chain and leaves `position.state` where it found it).
+// Nothing here is global: each search thread owns its position and history
+// (search/search_state.h), the tools own theirs. A search pushes and pops its
+// own records on top of the chain and leaves `pos.state` where it found it.
 #pragma once
 
 #include <deque>
@@ -39,24 +39,29 @@ struct Position {
     BoardState* state;
 };
 
-extern Position position;
-
 // std::deque never relocates existing elements when appending at the back,
-// which the `previous` pointers and `position.state` rely on.
+// which the `previous` pointers and `Position::state` rely on.
 using GameHistory = std::deque<BoardState>;
-extern GameHistory game_history;
 
-void clear_position();
+// Empties the board (no pieces, no state).
+void clear_position(Position& pos);
+
+// Makes `to` a copy of the game in `from_pos` and `from_history`: the same
+// board and the same chain of records, which `to_history` now owns. The
+// source's records must all lie in its history (no search in progress).
+void copy_game(const Position& from_pos, const GameHistory& from_history, Position& to_pos,
+               GameHistory& to_history);
 
 // Accepts "startpos" or a FEN text (read by read_fen, core/notation.h);
-// returns 0 when set, -1 when rejected (and then nothing global has
-// changed). Besides unreadable text it rejects positions that the engine
-// cannot play from: a pawn on the first or last rank, not exactly one king
-// per side, material no game can reach, or the side that just moved in
-// check. Castling rights without their king and rook at home, and an
-// en-passant square that no double step can have produced, are dropped.
-int set_from_fen(std::string text);
+// returns 0 when set, -1 when rejected (and then neither `pos` nor
+// `history` has changed). The history is restarted with the FEN's record. Besides unreadable text it rejects
+// positions that the engine cannot play from: a pawn on the first or last rank, not exactly one king per
+// side, material no game can reach, or the side that just moved in check. Castling rights without their king
+// and rook at home, and an en-passant square that no double step can have produced, are dropped.
+int set_from_fen(Position& pos, GameHistory& history, std::string text);
 
-Bitboard compute_pinned();
+Bitboard compute_pinned(const Position& pos);
 
-inline Square king_square(Color c) { return lowest_square(position.pieces[make_piece(king, c)]); }
+inline Square king_square(const Position& pos, Color c) {
+    return lowest_square(pos.pieces[make_piece(king, c)]);
+}

@@ -5,10 +5,6 @@
 #include "core/position.h"
 #include "core/simd.h"
 
-Accumulator accumulator_stack[ACCUMULATOR_STACK_SIZE];
-int32_t accumulator_count;
-RefreshEntry refresh_table[KING_BUCKET_COUNT][KING_BUCKET_COUNT];
-
 namespace {
 
 using simd::LANES;
@@ -155,7 +151,8 @@ template <Color P> void refresh_and_update(Accumulator& entry, const Accumulator
     std::memcpy(cell.piece_bitboards, entry.piece_bitboards, sizeof(cell.piece_bitboards));
 }
 
-void compute_entry(Accumulator& entry, const Accumulator& previous) {
+void compute_entry(Accumulator& entry, const Accumulator& previous,
+                   RefreshEntry (&refresh_table)[KING_BUCKET_COUNT][KING_BUCKET_COUNT]) {
     const KingView w = king_view(entry.piece_bitboards, white);
     const KingView b = king_view(entry.piece_bitboards, black);
     if (!entry.needs_refresh) {
@@ -189,19 +186,19 @@ template <Color P> void rebuild_half(Accumulator& entry, KingView view, RefreshE
 
 }  // namespace
 
-void reset_accumulators() {
-    for (auto& row : refresh_table)
+void reset_accumulators(AccumulatorStack& stack, const Position& pos) {
+    for (auto& row : stack.refresh_table)
         for (RefreshEntry& cell : row) {
             std::memset(cell.piece_bitboards, 0, sizeof(cell.piece_bitboards));
             std::memcpy(cell.values[white], bias_row(), sizeof(cell.values[white]));
             std::memcpy(cell.values[black], bias_row(), sizeof(cell.values[black]));
         }
-    Accumulator& root = accumulator_stack[0];
-    std::memcpy(root.piece_bitboards, position.pieces, sizeof(root.piece_bitboards));
+    Accumulator& root = stack.entries[0];
+    std::memcpy(root.piece_bitboards, pos.pieces, sizeof(root.piece_bitboards));
     const KingView w = king_view(root.piece_bitboards, white);
     const KingView b = king_view(root.piece_bitboards, black);
-    accumulator_count = 1;
-    RefreshEntry& cell = refresh_table[w.bucket][b.bucket];
+    stack.count = 1;
+    RefreshEntry& cell = stack.refresh_table[w.bucket][b.bucket];
     std::memcpy(cell.piece_bitboards, root.piece_bitboards, sizeof(cell.piece_bitboards));
     root.needs_update = 0;
     root.needs_refresh = 0;
@@ -210,22 +207,21 @@ void reset_accumulators() {
     rebuild_half<black>(root, b, cell);
 }
 
-void record_move_features(Accumulator& entry, Move move) {
-    assert(accumulator_count < ACCUMULATOR_STACK_SIZE);
-    std::memcpy(entry.piece_bitboards, position.pieces, sizeof(entry.piece_bitboards));
+void record_move_features(Accumulator& entry, const Position& pos, Move move) {
+    std::memcpy(entry.piece_bitboards, pos.pieces, sizeof(entry.piece_bitboards));
     entry.needs_update = 1;
     entry.needs_refresh = 0;
     entry.added[1] = entry.removed[1] = {0, no_square};
 
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
-    const Color mover = position.side_to_move ^ 1;
-    const Piece moved = position.board[to];
+    const Color mover = pos.side_to_move ^ 1;
+    const Piece moved = pos.board[to];
     if (moved == make_piece(king, mover) &&
         (king_bucket(mover, from) != king_bucket(mover, to) || king_mirrored(from) != king_mirrored(to)))
         entry.needs_refresh = 1;
 
-    const Piece captured = position.state->captured;
+    const Piece captured = pos.state->captured;
     if (flag >= promo_knight) {
         entry.removed[0] = {make_piece(pawn, mover), uint8_t(from)};
         entry.added[0] = {make_piece(promotion_type(move), mover), uint8_t(to)};
@@ -255,10 +251,11 @@ void record_move_features(Accumulator& entry, Move move) {
     }
 }
 
-void update_accumulators() {
-    const int top = accumulator_count - 1;
-    assert(top >= 1 && top < ACCUMULATOR_STACK_SIZE && accumulator_stack[top].needs_update);
+void update_accumulators(AccumulatorStack& stack) {
+    Accumulator* const entries = stack.entries;
+    const int top = stack.count - 1;
+    assert(top >= 1 && top < ACCUMULATOR_STACK_SIZE && entries[top].needs_update);
     int first = top;
-    while (accumulator_stack[first - 1].needs_update) --first;
-    for (int j = first; j <= top; ++j) compute_entry(accumulator_stack[j], accumulator_stack[j - 1]);
+    while (entries[first - 1].needs_update) --first;
+    for (int j = first; j <= top; ++j) compute_entry(entries[j], entries[j - 1], stack.refresh_table);
 }

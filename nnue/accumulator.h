@@ -1,6 +1,6 @@
 // Per-ply accumulators with lazy incremental updates and the refresh cache.
-// Global; used by one thread at a time (the search thread during a search,
-// the command loop otherwise).
+// Each search state owns one AccumulatorStack (search/search_state.h); it is
+// used only by the thread that owns that state.
 #pragma once
 
 #include <cassert>
@@ -30,30 +30,37 @@ struct alignas(64) RefreshEntry {
 
 constexpr int ACCUMULATOR_STACK_SIZE = 130;
 
-// Entry 0 is the root position (computed whenever accumulator_count >= 1);
-// entry k describes the position after the move recorded in it; the top
-// entry, accumulator_count - 1, is the current position. Zero at start-up.
-extern Accumulator accumulator_stack[ACCUMULATOR_STACK_SIZE];
-extern int32_t accumulator_count;
-// [white king bucket][black king bucket]: the last accumulator computed in
-// that bucket pair together with its placement; reset by reset_accumulators.
-extern RefreshEntry refresh_table[KING_BUCKET_COUNT][KING_BUCKET_COUNT];
+struct Position;
 
-// Rebuilds the stack root and empties the refresh cache from the global position.
-void reset_accumulators();
-// Records the features switched by `move`, which has just been made on the
-// global position; `entry` is the slot just above the top.
-void record_move_features(Accumulator& entry, Move move);
+struct AccumulatorStack {
+    // Entry 0 is the root position (computed whenever count >= 1); entry k
+    // describes the position after the move recorded in it; the top entry,
+    // count - 1, is the current position.
+    Accumulator entries[ACCUMULATOR_STACK_SIZE];
+    int32_t count = 0;
+    // [white king bucket][black king bucket]: the last accumulator computed
+    // in that bucket pair together with its placement; reset by
+    // reset_accumulators.
+    RefreshEntry refresh_table[KING_BUCKET_COUNT][KING_BUCKET_COUNT];
+
+    Accumulator& top() { return entries[count - 1]; }
+};
+
+// Rebuilds the stack root from `pos` and empties the refresh cache.
+void reset_accumulators(AccumulatorStack& stack, const Position& pos);
+// Records the features switched by `move`, which has just been made on
+// `pos`; `entry` is the slot just above the top.
+void record_move_features(Accumulator& entry, const Position& pos, Move move);
 // Computes every pending entry up to the top (the top must be pending).
-void update_accumulators();
+void update_accumulators(AccumulatorStack& stack);
 
-// The push and pop around a searched move.
-inline void push_accumulator(Move move) {
-    assert(accumulator_count >= 1 && accumulator_count < ACCUMULATOR_STACK_SIZE);
-    record_move_features(accumulator_stack[accumulator_count], move);
-    ++accumulator_count;
+// The push and pop around a searched move (`pos` is the position after it).
+inline void push_accumulator(AccumulatorStack& stack, const Position& pos, Move move) {
+    assert(stack.count >= 1 && stack.count < ACCUMULATOR_STACK_SIZE);
+    record_move_features(stack.entries[stack.count], pos, move);
+    ++stack.count;
 }
-inline void pop_accumulator() {
-    assert(accumulator_count > 1);
-    --accumulator_count;
+inline void pop_accumulator(AccumulatorStack& stack) {
+    assert(stack.count > 1);
+    --stack.count;
 }

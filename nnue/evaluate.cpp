@@ -35,9 +35,9 @@ int32_t output_layer(const int16_t* us, const int16_t* them, int bucket) {
     return r / (QA * QB);
 }
 
-int32_t evaluate() {
-    const Accumulator& top = accumulator_stack[accumulator_count - 1];
-    if (top.needs_update) update_accumulators();
-    const Color us = position.side_to_move;
-    return output_layer(top.values[us], top.values[us ^ 1], output_bucket(popcount(position.occupied)));
+int32_t evaluate(const Position& pos, AccumulatorStack& stack) {
+    const Accumulator& top = stack.top();
+    if (top.needs_update) update_accumulators(stack);
+    const Color us = pos.side_to_move;
+    return output_layer(top.values[us], top.values[us ^ 1], output_bucket(popcount(pos.occupied)));
 }

@@ -1,4 +1,4 @@
-// The network's output layer: the static evaluation of the global position,
+// The network's output layer: the static evaluation of a position,
 // from the side to move's point of view, in centipawns.
 #pragma once
 
@@ -6,7 +6,11 @@
 
 #include "nnue/network.h"
 
-int32_t evaluate();
+struct Position;
+struct AccumulatorStack;
+
+// The top of `stack`, which must describe `pos`, brought up to date first.
+int32_t evaluate(const Position& pos, AccumulatorStack& stack);
 
 // The output layer on two accumulator halves (1024 values each, 64-byte
 // aligned): `us` belongs to the side to move. evaluate() is this on the top

@@ -74,24 +74,22 @@ template <typename... Values> std::string format(const char* pattern, Values... 
 
 size_t bench_position_count() { return std::size(POSITIONS); }
 
-BenchTotals run_bench(int depth) {
+BenchTotals run_bench(SearchState& state, int depth) {
     tt_resize(BENCH_HASH_MIB);
     BenchTotals totals;
     int index = 0;
     for (const char* fen : POSITIONS) {
         ++index;
-        if (set_from_fen(fen) != 0) {
+        if (set_search_position(state, fen) != 0) {
             std::cerr << "bench: position " << index << " rejected: " << fen << std::endl;
             return totals;
         }
         // A fresh state for every position, so that the node counts do not
         // depend on the order of the positions.
-        reset_accumulators();
-        tt_clear();
-        clear_search_tables();
+        start_new_game(state);
 
         const auto start = Clock::now();
-        const SearchResult result = search_fixed_depth(depth);
+        const SearchResult result = search_fixed_depth(state, depth);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         totals.nodes += result.nodes;
         totals.seconds += seconds;

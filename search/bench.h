@@ -14,16 +14,18 @@ constexpr uint32_t BENCH_HASH_MIB = 16;
 
 size_t bench_position_count();
 
+struct SearchState;
+
 struct BenchTotals {
     uint64_t nodes = 0;
     double seconds = 0;
     bool complete = false;  // false: a position was rejected (reported on stderr)
 };
 
-// Sets the table to BENCH_HASH_MIB, then for every position: sets it, clears
-// the table and every history and correction table, and searches it to
+// Sets the table to BENCH_HASH_MIB, then for every position: sets it as the
+// state's position, starts a new game (start_new_game), and searches it to
 // `depth`, printing one line (index, nodes, score, best move, FEN). Ends with
 // the totals, the last line being "<nodes> nodes <nps> nps" in plain digits,
-// the line that testing frameworks read. Leaves the position and the tables
-// as the last search left them, the table at BENCH_HASH_MIB.
-BenchTotals run_bench(int depth);
+// the line that testing frameworks read. Leaves the state and the table as
+// the last search left them, the table at BENCH_HASH_MIB.
+BenchTotals run_bench(SearchState& state, int depth);

@@ -4,16 +4,6 @@
 
 #include "core/simd.h"
 
-alignas(simd::WIDTH) int16_t capture_history[2][6][5][64];
-alignas(simd::WIDTH) int16_t butterfly_history[2][64][64];
-alignas(simd::WIDTH) int16_t piece_to_history[2][6][64];
-alignas(simd::WIDTH) int16_t continuation_history_1[2][6][64][6][64];
-alignas(simd::WIDTH) int16_t continuation_history_2[2][6][64][6][64];
-alignas(simd::WIDTH) int16_t correction_history_pawn[2][16384];
-alignas(simd::WIDTH) int16_t correction_history_minor[2][16384];
-alignas(simd::WIDTH) int16_t correction_history_major[2][16384];
-Move killer_moves[MAX_PLY][2];
-
 // Every table size is a multiple of the vector width (see flat()).
 void halve_table(int16_t* table, size_t count) {
     for (size_t i = 0; i < count; i += simd::LANES)
@@ -29,8 +19,9 @@ inline int16_t* flat(auto& table) {
 
 }  // namespace
 
-void update_capture_history(const CaptureTried* tried, int tried_count, Color side, int mover_type,
-                            Piece captured, Square to, int depth) {
+void update_capture_history(HistoryTables& h, const CaptureTried* tried, int tried_count, Color side,
+                            int mover_type, Piece captured, Square to, int depth) {
+    auto& capture_history = h.capture;
     int bonus = 100 * uint8_t(depth);
     int victim = type_of(captured);
     // A king is never a victim in a legal position; its type has no column.
@@ -45,12 +36,14 @@ void update_capture_history(const CaptureTried* tried, int tried_count, Color si
     if (rewarded >= 32000) halve_table(flat(capture_history), sizeof(capture_history) / sizeof(int16_t));
 }
 
-void update_quiet_histories(int depth, Move best, const SearchStackEntry* ss, const Move* tried,
-                            int tried_count) {
-    const Color side = position.side_to_move;
+void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Move best,
+                            const SearchStackEntry* ss, const Move* tried, int tried_count) {
+    auto& butterfly_history = h.butterfly;
+    auto& piece_to_history = h.piece_to;
+    const Color side = pos.side_to_move;
     const int bonus = 25 * uint8_t(depth) - 12;
     const Square best_from = move_from(best), best_to = move_to(best);
-    const int best_type = type_of(position.board[best_from]);
+    const int best_type = type_of(pos.board[best_from]);
 
     {
         int16_t& rewarded = butterfly_history[side][best_from][best_to];
@@ -65,9 +58,8 @@ void update_quiet_histories(int depth, Move best, const SearchStackEntry* ss, co
         int16_t& rewarded = piece_to_history[side][best_type][best_to];
         apply_gravity(rewarded, bonus, QUIET_HISTORY_DIVISOR);
         for (int i = 0; i < tried_count; ++i)
-            apply_gravity(
-                piece_to_history[side][type_of(position.board[move_from(tried[i])])][move_to(tried[i])],
-                -bonus, QUIET_HISTORY_DIVISOR);
+            apply_gravity(piece_to_history[side][type_of(pos.board[move_from(tried[i])])][move_to(tried[i])],
+                          -bonus, QUIET_HISTORY_DIVISOR);
         if (rewarded > 7999) halve_table(flat(piece_to_history), sizeof(piece_to_history) / sizeof(int16_t));
     }
 
@@ -77,34 +69,24 @@ void update_quiet_histories(int depth, Move best, const SearchStackEntry* ss, co
         int16_t& rewarded = sub[best_type][best_to];
         apply_gravity(rewarded, bonus, CONTINUATION_HISTORY_DIVISOR);
         for (int i = 0; i < tried_count; ++i)
-            apply_gravity(sub[type_of(position.board[move_from(tried[i])])][move_to(tried[i])], -bonus,
+            apply_gravity(sub[type_of(pos.board[move_from(tried[i])])][move_to(tried[i])], -bonus,
                           CONTINUATION_HISTORY_DIVISOR);
         if (rewarded > 11999) halve_table(flat(table), sizeof(table) / sizeof(int16_t));
     };
-    update_continuation(continuation_history_1, ss[-1].cont_index);
-    update_continuation(continuation_history_2, ss[-2].cont_index);
+    update_continuation(h.continuation_1, ss[-1].cont_index);
+    update_continuation(h.continuation_2, ss[-2].cont_index);
 }
 
-void update_correction_history(int depth, int diff) {
-    const Color side = position.side_to_move;
+void update_correction_history(HistoryTables& h, const Position& pos, int depth, int diff) {
+    const Color side = pos.side_to_move;
     const int weight = std::min(depth + 1, 16);
     auto update = [&](int16_t& v) {
         int moved = (v * (256 - weight) + diff * weight * 256) / 256;
         v = int16_t(std::clamp(moved, -CORRECTION_LIMIT, CORRECTION_LIMIT));
     };
-    update(correction_history_pawn[side][pawn_correction_key()]);
-    update(correction_history_minor[side][minor_correction_key()]);
-    update(correction_history_major[side][major_correction_key()]);
+    update(h.correction_pawn[side][pawn_correction_key(pos)]);
+    update(h.correction_minor[side][minor_correction_key(pos)]);
+    update(h.correction_major[side][major_correction_key(pos)]);
 }
 
-void clear_history_tables() {
-    std::memset(butterfly_history, 0, sizeof(butterfly_history));
-    std::memset(piece_to_history, 0, sizeof(piece_to_history));
-    std::memset(killer_moves, 0, sizeof(killer_moves));
-    std::memset(capture_history, 0, sizeof(capture_history));
-    std::memset(correction_history_pawn, 0, sizeof(correction_history_pawn));
-    std::memset(correction_history_minor, 0, sizeof(correction_history_minor));
-    std::memset(correction_history_major, 0, sizeof(correction_history_major));
-    std::memset(continuation_history_1, 0, sizeof(continuation_history_1));
-    std::memset(continuation_history_2, 0, sizeof(continuation_history_2));
-}
+void clear_history_tables(HistoryTables& h) { std::memset(static_cast<void*>(&h), 0, sizeof h); }

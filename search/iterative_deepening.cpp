@@ -7,9 +7,9 @@
 
 #include "search/search_control.h"
 #include "search/search_stack.h"
+#include "search/search_state.h"
 #include "search/tt.h"
 
-int32_t iteration_depth = 0;
 int64_t search_start_time = 0;
 
 namespace {
@@ -76,13 +76,14 @@ bool AspirationWindow::accept(int score) {
     return false;
 }
 
-SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& after_iteration) {
+SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
+                                 const AfterIteration& after_iteration) {
     depth_limit = std::min(depth_limit, MAX_SEARCH_DEPTH);
     SearchResult result;
-    PvLine root_pv;
-    SearchStackEntry stack[SEARCH_STACK_SIZE];
-    init_search_stack(stack);
-    node_count = 0;
+    PvLine& root_pv = state.root_pv;
+    root_pv.clear();
+    init_search_stack(state.stack);
+    state.nodes = 0;
 
     // An interrupted iteration is thrown away, a completed one is reported
     // and its first move kept. A root search that fails outside its window
@@ -90,13 +91,14 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
     // starts it with the move that failed high; either way the root is
     // searched again before anything is reported.
     AspirationWindow window;
-    for (iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
-        sel_depth = 0;
+    for (int iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
+        state.sel_depth = 0;
         window.centre(result.score, iteration_depth);
         int score;
         int root_searches = 0;
         do {
-            score = pv_search(window.alpha, window.beta, iteration_depth, root_pv, false, &stack[ROOT_ENTRY]);
+            score = pv_search(state, window.alpha, window.beta, iteration_depth, root_pv, false,
+                              &state.stack[ROOT_ENTRY]);
             ++root_searches;
         } while (!search_must_stop() && !window.accept(score));
         if (search_must_stop()) break;
@@ -105,16 +107,16 @@ SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& afte
         result.pv = root_pv;
         if (root_pv.length > 0) result.best_move = root_pv.moves[0];
         result.depth = iteration_depth;
-        result.nodes = node_count;
+        result.nodes = state.nodes;
         if (after_iteration) after_iteration(result);
     }
-    result.nodes = node_count;
+    result.nodes = state.nodes;
     return result;
 }
 
-SearchResult search_fixed_depth(int depth, const AfterIteration& after_iteration) {
+SearchResult search_fixed_depth(SearchState& state, int depth, const AfterIteration& after_iteration) {
     stop_flag.store(false, std::memory_order_relaxed);
-    return iterative_deepening(depth, after_iteration);
+    return iterative_deepening(state, depth, after_iteration);
 }
 
 void start_timer(int32_t budget_ms) {

@@ -13,8 +13,8 @@
 #include "search/pv_search.h"
 #include "search/tt.h"
 
-// The iteration in progress; written by the loop, keeps its last value.
-extern int32_t iteration_depth;
+struct SearchState;
+
 // When the timer of the current (or last) "go" started, steady clock in
 // nanoseconds; written by start_timer.
 extern int64_t search_start_time;
@@ -40,7 +40,7 @@ struct SearchResult {
     int score = 0;
     PvLine pv;  // of the last completed iteration
     Move best_move = 0;  // first move of the last completed iteration with a non-empty line
-    uint64_t nodes = 0;  // node_count when the loop ended
+    uint64_t nodes = 0;  // the state's node count when the loop ended
     int depth = 0;  // the last completed iteration (0: none)
     // Root searches the last completed iteration needed: 1 when its first
     // window held, one more for every failure outside the window.
@@ -73,19 +73,20 @@ struct AspirationWindow {
 // Called after every completed iteration with the result so far.
 using AfterIteration = std::function<void(const SearchResult&)>;
 
-// Iterations 1, 2, ... of the root search of the global position in the
-// window above on a fresh search stack, node_count reset first. An iteration
+// Iterations 1, 2, ... of the root search of the state's position in the
+// window above on a fresh search stack, the node count reset first. An iteration
 // is complete once its score lies inside its window. The loop ends
 // after iteration `depth_limit` (at most MAX_SEARCH_DEPTH) or as soon as
 // stop_flag is set; an interrupted iteration is thrown away. stop_flag is
 // not touched here: the caller arms it (start_timer, search_fixed_depth).
-SearchResult iterative_deepening(int32_t depth_limit, const AfterIteration& after_iteration = {});
+SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
+                                 const AfterIteration& after_iteration = {});
 
 // A silent fixed-depth search, as bench, datagen and the tests run it:
-// clears stop_flag, then the loop above. With node_limit set the search
+// clears stop_flag, then the loop above. With the state's node_limit set the search
 // stops there and the last completed iteration counts; after_iteration may
 // end it early by setting stop_flag.
-SearchResult search_fixed_depth(int depth, const AfterIteration& after_iteration = {});
+SearchResult search_fixed_depth(SearchState& state, int depth, const AfterIteration& after_iteration = {});
 
 // Arms a timed search (search thread, before it searches): clears
 // stop_flag, records search_start_time and starts the timer thread with the

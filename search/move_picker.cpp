@@ -186,7 +186,7 @@ void MovePicker::score_captures(Move* begin) {
         const Piece victim = position->board[to];
         const int victim_type = victim == no_piece ? pawn : type_of(victim);  // en passant: a pawn
         int score = MVV_VALUES[victim_type];
-        if (victim_type != king) score += capture_history[side][mover][victim_type][to];
+        if (victim_type != king) score += history->capture[side][mover][victim_type][to];
         if (is_promotion(m)) score += SEE_PIECE_VALUES[promotion_type(m)];
         const int16_t s = int16_t(score);
 
@@ -207,15 +207,15 @@ void MovePicker::score_quiets(Move* begin) {
     uint16_t earlier2 = search_stack[-2].cont_index;
     if (earlier1 == 0xFFFF) earlier1 = 0;
     if (earlier2 == 0xFFFF) earlier2 = 0;
-    const auto& continuation1 = continuation_history_1[side][earlier1 >> 6][earlier1 & 63];
-    const auto& continuation2 = continuation_history_2[side][earlier2 >> 6][earlier2 & 63];
+    const auto& continuation1 = history->continuation_1[side][earlier1 >> 6][earlier1 & 63];
+    const auto& continuation2 = history->continuation_2[side][earlier2 >> 6][earlier2 & 63];
 
     for (Move* p = begin; p < end; ++p) {
         const Move m = *p;
         const Square from = move_from(m), to = move_to(m);
         const int type = type_of(position->board[from]);
         const int score = continuation2[type][to] + continuation1[type][to] +
-                          (butterfly_history[side][from][to] + piece_to_history[side][type][to]) / 2;
+                          (history->butterfly[side][from][to] + history->piece_to[side][type][to]) / 2;
         const int16_t s = int16_t(score);
 
         Move* q = p;
@@ -257,7 +257,8 @@ uint32_t MovePicker::next_move() {
                 const int16_t s = scores[cursor - moves];
                 ++cursor;
                 if (m == tt_move) continue;
-                if (static_exchange(m) >= see_threshold || bad_capture_slot < end) return pack(s, m);
+                if (static_exchange(*position, m) >= see_threshold || bad_capture_slot < end)
+                    return pack(s, m);
                 *bad_capture_slot-- = m;
             }
             stage = STAGE_GENERATE_QUIETS;

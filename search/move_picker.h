@@ -9,6 +9,8 @@
 #include "core/position.h"
 #include "search/search_stack.h"
 
+struct HistoryTables;
+
 enum PickerStage : uint8_t {
     STAGE_TT_MOVE = 0,
     STAGE_GENERATE_CAPTURES = 1,
@@ -31,7 +33,8 @@ struct MovePicker {
     Move tt_move;
     Move* quiets_begin;
     uint8_t stage;
-    Position* position;  // the global position
+    const Position* position;  // the searching state's
+    const HistoryTables* history;  // the same state's, for the ordering scores
     const SearchStackEntry* search_stack;
     Move* cursor;  // next move to hand out in the current stage
     Move* bad_capture_slot;  // next free slot for a held-back capture
@@ -41,11 +44,13 @@ struct MovePicker {
 
     // `table_move` must be pseudo-legal here (or 0); the caller decides
     // whether to accept the table's move at all.
-    void init(Move table_move, const SearchStackEntry* entry, bool only_captures, int threshold) {
+    void init(const Position& pos, const HistoryTables& tables, Move table_move,
+              const SearchStackEntry* entry, bool only_captures, int threshold) {
         end = moves;
         tt_move = table_move;
         stage = table_move ? STAGE_TT_MOVE : STAGE_GENERATE_CAPTURES;
-        position = &::position;
+        position = &pos;
+        history = &tables;
         search_stack = entry;
         bad_capture_slot = moves + PICKER_CAPACITY - 1;
         captures_only = only_captures;

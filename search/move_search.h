@@ -1,5 +1,5 @@
 // The search of one move under node limits, as self-play plays its moves
-// and checks its start positions: iterative deepening on the global
+// and checks its start positions: iterative deepening on a search state's
 // position, silent, with a hard node cap and two rules that keep an
 // iteration from starting when it is unlikely to end below the cap.
 #pragma once
@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/types.h"
+
+struct SearchState;
 
 struct MoveLimits {
     uint32_t hard_nodes = 0;  // the iteration under way is cut here and thrown away (0: no cap)
@@ -24,8 +26,8 @@ struct MoveSearch {
     uint64_t nodes = 0;
 };
 
-// Iterations 1, 2, ... of the global position under the limits, on the
+// Iterations 1, 2, ... of the state's position under the limits, on the
 // current tables (the caller clears them when a search must not depend on
 // earlier ones). The move is that of the last completed iteration, or the
 // first legal move when none completed.
-MoveSearch search_move(const MoveLimits& limits);
+MoveSearch search_move(SearchState& state, const MoveLimits& limits);

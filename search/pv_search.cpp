@@ -17,10 +17,11 @@
 #include "search/quiescence.h"
 #include "search/repetition.h"
 #include "search/search_control.h"
+#include "search/search_state.h"
 #include "search/tt.h"
 
-void make_null_move(BoardState& fresh) {
-    BoardState* current = position.state;
+void make_null_move(Position& pos, BoardState& fresh) {
+    BoardState* current = pos.state;
     fresh = *current;
     fresh.previous = current;
     fresh.key ^= zobrist_side;
@@ -33,19 +34,18 @@ void make_null_move(BoardState& fresh) {
     // No repetition test looks across a null move.
     fresh.plies_from_null = 0;
     fresh.repetitions = 1;
-    position.state = &fresh;
-    position.side_to_move ^= 1;
-    fresh.pinned = compute_pinned();
+    pos.state = &fresh;
+    pos.side_to_move ^= 1;
+    fresh.pinned = compute_pinned(pos);
 }
 
-void unmake_null_move() {
-    position.state = position.state->previous;
-    position.side_to_move ^= 1;
+void unmake_null_move(Position& pos) {
+    pos.state = pos.state->previous;
+    pos.side_to_move ^= 1;
 }
 
-bool null_move_material() {
-    const int non_pawns =
-        popcount(position.occupied) - popcount(position.pieces[white_pawn] | position.pieces[black_pawn]);
+bool null_move_material(const Position& pos) {
+    const int non_pawns = popcount(pos.occupied) - popcount(pos.pieces[white_pawn] | pos.pieces[black_pawn]);
     return non_pawns > 2;  // the two kings count
 }
 
@@ -53,8 +53,8 @@ namespace {
 
 // A quiet move for the history tables: target empty, no promotion, not en
 // passant (castling and double pushes are quiet).
-inline bool is_quiet_move(Move m) {
-    return !is_promotion(m) && move_flag(m) != en_passant && position.board[move_to(m)] == no_piece;
+inline bool is_quiet_move(const Position& pos, Move m) {
+    return !is_promotion(m) && move_flag(m) != en_passant && pos.board[move_to(m)] == no_piece;
 }
 
 // ProbCut: a capture whose exchange value clears pc_beta - eval and whose
@@ -68,32 +68,33 @@ struct TableProbe {
     Move move;
 };
 
-[[gnu::noinline]] int probcut(int beta, int depth, int eval, bool improving, bool cut_node,
+[[gnu::noinline]] int probcut(SearchState& s, int beta, int depth, int eval, bool improving, bool cut_node,
                               SearchStackEntry* entry, TTEntry* slot, uint64_t key, int raw_eval,
                               const TableProbe& tt) {
+    Position& pos = s.position;
     const int pc_beta = probcut_beta(beta, improving);
     // The table already says a shallower search stays below pc_beta.
     if (tt.hit && tt.depth >= depth - 3 && tt.score < pc_beta) return no_prune;
 
     const Move tt_move = tt.move;
 
-    const Move accepted = tt_move && is_capture(tt_move) && is_pseudo_legal(tt_move) ? tt_move : 0;
+    const Move accepted = tt_move && is_capture(tt_move) && is_pseudo_legal(pos, tt_move) ? tt_move : 0;
     MovePicker picker;
-    picker.init(accepted, entry, true, pc_beta - eval);
+    picker.init(pos, s.history, accepted, entry, true, pc_beta - eval);
     BoardState state;
     PvLine child_pv;
     while (const Move m = picker_move(picker.next_move())) {
-        if (!is_legal(m)) continue;
-        entry->cont_index = uint16_t(type_of(position.board[move_from(m)]) * 64 + move_to(m));
-        make_move(m, state);
-        push_accumulator(m);
-        int score = -quiescence(-pc_beta, -pc_beta + 1, entry + 1);
+        if (!is_legal(pos, m)) continue;
+        entry->cont_index = uint16_t(type_of(pos.board[move_from(m)]) * 64 + move_to(m));
+        make_move(pos, m, state);
+        push_accumulator(s.accumulators, pos, m);
+        int score = -quiescence(s, -pc_beta, -pc_beta + 1, entry + 1);
         if (score >= pc_beta) {
             child_pv.clear();
-            score = -pv_search(-pc_beta, -pc_beta + 1, depth - 4, child_pv, !cut_node, entry + 1);
+            score = -pv_search(s, -pc_beta, -pc_beta + 1, depth - 4, child_pv, !cut_node, entry + 1);
         }
-        pop_accumulator();
-        unmake_move(m);
+        pop_accumulator(s.accumulators);
+        unmake_move(pos, m);
         // The stop flag is not polled here: the caller discards what a
         // stopped search returns.
         if (score >= pc_beta) {
@@ -106,20 +107,22 @@ struct TableProbe {
 
 }  // namespace
 
-int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry) {
+int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool cut_node,
+              SearchStackEntry* entry) {
+    Position& pos = s.position;
     const int ply = entry->ply;
-    const BoardState* st = position.state;
+    const BoardState* st = pos.state;
     const bool in_check = st->checkers != 0;
     const bool pv_node = beta - alpha > 1;
     const bool root = ply == 0;
 
     // ---- Entry checks
-    ++node_count;
-    if (node_limit != 0 && node_count >= node_limit) [[unlikely]]
+    ++s.nodes;
+    if (s.node_limit != 0 && s.nodes >= s.node_limit) [[unlikely]]
         stop_flag.store(true, std::memory_order_relaxed);
     if (search_must_stop()) return alpha;
-    if (ply > sel_depth) sel_depth = ply;
-    if (ply >= MAX_PLY) return in_check ? 0 : evaluate();
+    if (ply > s.sel_depth) s.sel_depth = ply;
+    if (ply >= MAX_PLY) return in_check ? 0 : evaluate(pos, s.accumulators);
 
     if (!root) {
         // Mate-distance pruning: no line from here beats a mate already found
@@ -128,7 +131,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
         beta = std::min(beta, mate_score - 1 - ply);
         if (alpha >= beta) return alpha;
         // A move back to an earlier position lets the side to move claim 0.
-        if (alpha < 0 && has_upcoming_repetition(ply)) {
+        if (alpha < 0 && has_upcoming_repetition(pos, ply)) {
             alpha = 0;
             if (beta <= 0) return 0;
         }
@@ -136,7 +139,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
         if (in_check) ++depth;
     }
 
-    if (depth <= 0) return quiescence(alpha, beta, entry);
+    if (depth <= 0) return quiescence(s, alpha, beta, entry);
 
     // ---- Transposition table
     const uint64_t key = st->key;
@@ -156,8 +159,8 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
     if (tt_hit && tt_depth >= depth && !pv_node) {
         const bool fails_high = tt_score >= beta && tt_bound != bound_upper;
         if (fails_high || tt_bound == bound_exact) {
-            if (fails_high && tt_move && is_quiet_move(tt_move))
-                update_quiet_histories(depth, tt_move, entry, nullptr, 0);
+            if (fails_high && tt_move && is_quiet_move(pos, tt_move))
+                update_quiet_histories(s.history, pos, depth, tt_move, entry, nullptr, 0);
             return tt_score;
         }
         if (tt_bound == bound_upper && tt_score <= alpha) return tt_score;
@@ -171,8 +174,8 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
     if (in_check) {
         entry->static_eval = no_eval;
     } else {
-        raw_eval = tt_hit && tt.eval != no_eval ? tt.eval : int16_t(evaluate());
-        eval = int16_t(corrected_eval(raw_eval));
+        raw_eval = tt_hit && tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
+        eval = int16_t(corrected_eval(s.history, pos, raw_eval));
         // The table's bound tightens the static evaluation.
         if (tt_hit) {
             if (tt_score > eval && tt_bound != bound_upper)
@@ -198,29 +201,30 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
             futile = quiet_futile(depth, eval, alpha);
 
             if (razoring_applies(depth, eval, alpha)) {
-                if (quiescence(alpha, beta, entry) < alpha) return alpha;
+                if (quiescence(s, alpha, beta, entry) < alpha) return alpha;
             }
 
             // Null move: let the opponent move twice; if that still fails
             // high, so will a real move. Needs a piece besides the kings and
             // pawns (zugzwang), and never two null moves in a row.
             if (entry[-1].cont_index != 0xFFFF && depth > 2) {
-                if (eval >= beta && null_move_material()) {
+                if (eval >= beta && null_move_material(pos)) {
                     const int r = null_move_reduction(depth, eval, beta, improving);
                     entry->cont_index = 0xFFFF;
                     BoardState null_state;
                     PvLine null_pv;
-                    make_null_move(null_state);
-                    const int score = -pv_search(-beta, -beta + 1, depth - r, null_pv, !cut_node, entry + 1);
-                    unmake_null_move();
+                    make_null_move(pos, null_state);
+                    const int score =
+                        -pv_search(s, -beta, -beta + 1, depth - r, null_pv, !cut_node, entry + 1);
+                    unmake_null_move(pos);
                     if (search_must_stop()) return alpha;
                     if (score >= beta) return beta;
                 }
             }
 
             if (depth >= PROBCUT_MIN_DEPTH && beta >= -NON_MATE_LIMIT && beta <= NON_MATE_LIMIT) {
-                const int score = probcut(beta, depth, eval, improving, cut_node, entry, slot, key, raw_eval,
-                                          {tt_hit, tt_score, tt_depth, tt_move});
+                const int score = probcut(s, beta, depth, eval, improving, cut_node, entry, slot, key,
+                                          raw_eval, {tt_hit, tt_score, tt_depth, tt_move});
                 if (score != no_prune) return score;
             }
         }
@@ -228,12 +232,12 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
 
     // ---- Move loop set-up
     Move accepted = 0;
-    if (tt_move && is_pseudo_legal(tt_move) &&
+    if (tt_move && is_pseudo_legal(pos, tt_move) &&
         (!in_check || (st->check_mask & square_bb(move_to(tt_move))) ||
-         type_of(position.board[move_from(tt_move)]) == king))
+         type_of(pos.board[move_from(tt_move)]) == king))
         accepted = tt_move;
     MovePicker picker;
-    picker.init(accepted, entry, false, 0);
+    picker.init(pos, s.history, accepted, entry, false, 0);
 
     // Internal iterative reduction: a node worth searching that the table
     // knows nothing about is searched one ply shallower.
@@ -259,7 +263,7 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
     while (const uint32_t picked = picker.next_move()) {
         const Move m = picker_move(picked);
         const int h = picker_score(picked);
-        if (!is_legal(m)) continue;
+        if (!is_legal(pos, m)) continue;
 
         const bool in_quiets = picker.stage == STAGE_QUIETS;
         if (!root && in_quiets) {
@@ -279,13 +283,13 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
         }
 
         const Square from = move_from(m), to = move_to(m);
-        const int mover = type_of(position.board[from]);
-        const Piece victim = position.board[to];
+        const int mover = type_of(pos.board[from]);
+        const Piece victim = pos.board[to];
         entry->cont_index = uint16_t(mover * 64 + to);
         child_pv.clear();
 
-        make_move(m, state);
-        push_accumulator(m);
+        make_move(pos, m, state);
+        push_accumulator(s.accumulators, pos, m);
 
         int score;
         if (depth != 1 && move_count > full_depth_moves) {
@@ -293,22 +297,22 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
             // depth, then (at PV nodes) the full window.
             const int r = late_move_reduction(depth, move_count, cut_node, pv_node, improving, tt_deep_enough,
                                               in_quiets, h);
-            score = -pv_search(-alpha - 1, -alpha, depth - r, child_pv, true, entry + 1);
+            score = -pv_search(s, -alpha - 1, -alpha, depth - r, child_pv, true, entry + 1);
             if (score > alpha) {
-                score = -pv_search(-alpha - 1, -alpha, new_depth, child_pv, !cut_node, entry + 1);
+                score = -pv_search(s, -alpha - 1, -alpha, new_depth, child_pv, !cut_node, entry + 1);
                 if (score > alpha && pv_node)
-                    score = -pv_search(-beta, -alpha, new_depth, child_pv, false, entry + 1);
+                    score = -pv_search(s, -beta, -alpha, new_depth, child_pv, false, entry + 1);
             }
         } else if (move_count > 0 || !pv_node) {
-            score = -pv_search(-alpha - 1, -alpha, new_depth, child_pv, !cut_node, entry + 1);
+            score = -pv_search(s, -alpha - 1, -alpha, new_depth, child_pv, !cut_node, entry + 1);
             if (pv_node && score > alpha)
-                score = -pv_search(-beta, -alpha, new_depth, child_pv, false, entry + 1);
+                score = -pv_search(s, -beta, -alpha, new_depth, child_pv, false, entry + 1);
         } else {
-            score = -pv_search(-beta, -alpha, new_depth, child_pv, false, entry + 1);
+            score = -pv_search(s, -beta, -alpha, new_depth, child_pv, false, entry + 1);
         }
 
-        pop_accumulator();
-        unmake_move(m);
+        pop_accumulator(s.accumulators);
+        unmake_move(pos, m);
 
         if (search_must_stop()) return alpha;
 
@@ -321,10 +325,10 @@ int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchS
                     best_score = score;
                     best_move = m;
                     if (victim == no_piece && !is_promotion(m) && !is_ep)
-                        update_quiet_histories(depth, m, entry, tried_quiets, quiet_count);
+                        update_quiet_histories(s.history, pos, depth, m, entry, tried_quiets, quiet_count);
                     else if (victim != no_piece || is_ep)
-                        update_capture_history(tried_captures, capture_count, position.side_to_move, mover,
-                                               is_ep ? Piece(white_pawn) : victim, to, depth);
+                        update_capture_history(s.history, tried_captures, capture_count, pos.side_to_move,
+                                               mover, is_ep ? Piece(white_pawn) : victim, to, depth);
                     bound = bound_lower;
                     goto store;
                 }
@@ -356,7 +360,7 @@ store:
     if (!in_check && !is_capture(best_move)) {
         const int diff = int16_t(best_score - entry->static_eval);
         if (!((bound == bound_lower && diff < 0) || (bound == bound_upper && diff > 0)))
-            update_correction_history(depth, diff);
+            update_correction_history(s.history, pos, depth, diff);
     }
     return best_score;
 }

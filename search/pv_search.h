@@ -20,16 +20,20 @@ struct PvLine {
     }
 };
 
-// Fail-soft alpha-beta on the global position from `entry` (the root passes
-// &stack[ROOT_ENTRY]); `pv` receives the node's line.
-int pv_search(int alpha, int beta, int depth, PvLine& pv, bool cut_node, SearchStackEntry* entry);
+struct SearchState;
+
+// Fail-soft alpha-beta on the state's position from `entry` (the root passes
+// &state.stack[ROOT_ENTRY]); `pv` receives the node's line.
+int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool cut_node,
+              SearchStackEntry* entry);
 
 // The null move of the null-move rule: `fresh` becomes the current state (side
 // key flipped, en passant square dropped, pins recomputed, repetition window
 // restarted); the accumulators are not touched. Undone by unmake_null_move().
 struct BoardState;
-void make_null_move(BoardState& fresh);
-void unmake_null_move();
+struct Position;
+void make_null_move(Position& pos, BoardState& fresh);
+void unmake_null_move(Position& pos);
 // The null move's zugzwang guard: some piece besides kings and pawns is on
 // the board (either colour).
-bool null_move_material();
+bool null_move_material(const Position& pos);

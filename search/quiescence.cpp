@@ -11,6 +11,7 @@
 #include "search/history.h"
 #include "search/move_picker.h"
 #include "search/search_control.h"
+#include "search/search_state.h"
 #include "search/static_exchange.h"
 #include "search/tt.h"
 
@@ -20,14 +21,15 @@ constexpr int DELTA_MARGIN = 150;
 
 }  // namespace
 
-int quiescence(int alpha, int beta, SearchStackEntry* entry) {
+int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
+    Position& pos = s.position;
     const int ply = entry->ply;
-    ++node_count;
-    if (ply > sel_depth) sel_depth = ply;
+    ++s.nodes;
+    if (ply > s.sel_depth) s.sel_depth = ply;
     if (search_must_stop()) return alpha;
-    if (ply >= MAX_PLY) return evaluate();
+    if (ply >= MAX_PLY) return evaluate(pos, s.accumulators);
 
-    const BoardState* st = position.state;
+    const BoardState* st = pos.state;
     const uint64_t key = st->key;
     const bool in_check = st->checkers != 0;
     TTEntry* slot = tt_slot(key);
@@ -44,18 +46,18 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
             return tt_score;
         best_move = slot->move;
         if (!in_check) {
-            raw_eval = slot->eval != no_eval ? slot->eval : int16_t(evaluate());
-            stand_pat = int16_t(corrected_eval(raw_eval));
+            raw_eval = slot->eval != no_eval ? slot->eval : int16_t(evaluate(pos, s.accumulators));
+            stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
             // The table's bound tightens the static evaluation.
             if (tt_score < stand_pat && tt_bound == bound_upper) stand_pat = tt_score;
             if (tt_score > stand_pat && tt_bound == bound_lower) stand_pat = tt_score;
         } else {
-            raw_eval = int16_t(evaluate());
-            stand_pat = int16_t(corrected_eval(raw_eval));
+            raw_eval = int16_t(evaluate(pos, s.accumulators));
+            stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
         }
     } else {
-        raw_eval = int16_t(evaluate());
-        stand_pat = int16_t(corrected_eval(raw_eval));
+        raw_eval = int16_t(evaluate(pos, s.accumulators));
+        stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
     }
 
     if (stand_pat >= beta) return stand_pat;
@@ -66,34 +68,34 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
     // The table move goes first if it is a capture that fits the position
     // (in check: it takes or blocks the checker, or it is a king move).
     Move tt_move = 0;
-    if (best_move && is_capture(best_move) && is_pseudo_legal(best_move) &&
+    if (best_move && is_capture(best_move) && is_pseudo_legal(pos, best_move) &&
         (!in_check || (st->check_mask & square_bb(move_to(best_move))) ||
-         type_of(position.board[move_from(best_move)]) == king))
+         type_of(pos.board[move_from(best_move)]) == king))
         tt_move = best_move;
 
     MovePicker picker;
-    picker.init(tt_move, entry, true, 0);
+    picker.init(pos, s.history, tt_move, entry, true, 0);
     CaptureTried tried[PICKER_CAPACITY + 1];
     int tried_count = 0;
     BoardState state;
 
     while (const Move m = picker_move(picker.next_move())) {
-        if (!is_legal(m)) continue;
+        if (!is_legal(pos, m)) continue;
         const Square from = move_from(m), to = move_to(m);
-        const Piece victim = position.board[to];
+        const Piece victim = pos.board[to];
         // Delta test: even winning the victim outright leaves us below alpha.
         if (!is_promotion(m)) {
             int value = stand_pat + (victim == no_piece ? 0 : SEE_PIECE_VALUES[type_of(victim)]);
             if (value + DELTA_MARGIN < alpha) continue;
         }
-        const int mover = type_of(position.board[from]);
+        const int mover = type_of(pos.board[from]);
         entry->cont_index = uint16_t(mover * 64 + to);
 
-        make_move(m, state);
-        push_accumulator(m);
-        const int score = -quiescence(-beta, -alpha, entry + 1);
-        pop_accumulator();
-        unmake_move(m);
+        make_move(pos, m, state);
+        push_accumulator(s.accumulators, pos, m);
+        const int score = -quiescence(s, -beta, -alpha, entry + 1);
+        pop_accumulator(s.accumulators);
+        unmake_move(pos, m);
 
         if (search_must_stop()) return alpha;
 
@@ -105,7 +107,7 @@ int quiescence(int alpha, int beta, SearchStackEntry* entry) {
             if (score > alpha) {
                 if (score >= beta) {
                     if (victim != no_piece || is_ep)
-                        update_capture_history(tried, tried_count, position.side_to_move, mover,
+                        update_capture_history(s.history, tried, tried_count, pos.side_to_move, mover,
                                                is_ep ? Piece(white_pawn) : victim, to, 1);
                     bound = bound_lower;
                     break;

@@ -4,4 +4,6 @@
 
 #include "search/search_stack.h"
 
-int quiescence(int alpha, int beta, SearchStackEntry* entry);
+struct SearchState;
+
+int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry);

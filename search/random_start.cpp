@@ -36,33 +36,35 @@ constexpr int MAX_START_ATTEMPTS = 10000;
 
 // Sets a random book line (its index goes to `line`) plus random plies;
 // false when the result is a finished game (or the line cannot be read).
-bool set_random_start(const std::vector<std::string>& openings, int random_plies, std::mt19937_64& rng,
-                      size_t& line) {
+bool set_random_start(Position& pos, GameHistory& history, const std::vector<std::string>& openings,
+                      int random_plies, std::mt19937_64& rng, size_t& line) {
     line = size_t(random_below(rng, openings.size()));
-    if (set_from_fen(openings[line]) != 0) return false;
+    if (set_from_fen(pos, history, openings[line]) != 0) return false;
     MoveList legal;
     for (int i = 0; i < random_plies; ++i) {
-        generate_legal(legal);
+        generate_legal(pos, legal);
         if (legal.count() == 0) return false;
-        record_move(legal.moves[random_below(rng, legal.count())]);
+        record_move(pos, history, legal.moves[random_below(rng, legal.count())]);
     }
-    return generate_legal(legal).count() > 0;
+    return generate_legal(pos, legal).count() > 0;
 }
 
 }  // namespace
 
-StartDraw draw_random_start(const std::vector<std::string>& openings, const StartRules& rules,
-                            std::mt19937_64& rng) {
+StartDraw draw_random_start(SearchState& state, const std::vector<std::string>& openings,
+                            const StartRules& rules, std::mt19937_64& rng) {
     // From empty tables, so that a start depends only on the generator.
-    tt_clear();
-    clear_search_tables();
+    start_new_game(state);
     StartDraw draw;
     for (;;) {
         if (++draw.attempts > MAX_START_ATTEMPTS || openings.empty())
             throw std::runtime_error("no playable start position among the openings");
-        if (!set_random_start(openings, rules.random_plies, rng, draw.line)) continue;
+        if (!set_random_start(state.position, state.game_history, openings, rules.random_plies, rng,
+                              draw.line))
+            continue;
         if (rules.balance_limit <= 0 || rules.balance_nodes == 0) return draw;
-        const MoveSearch quick = search_move({.hard_nodes = rules.balance_nodes, .depth = rules.depth});
+        const MoveSearch quick =
+            search_move(state, {.hard_nodes = rules.balance_nodes, .depth = rules.depth});
         draw.nodes += quick.nodes;
         if (std::abs(quick.score) <= rules.balance_limit) return draw;
     }

@@ -21,6 +21,8 @@ constexpr int RANDOM_PLIES_FROM_START = 8;
 // quick search of a start, and so which starts are kept, can depend on it.
 constexpr uint32_t SELFPLAY_HASH_MIB = 16;
 
+struct SearchState;
+
 struct StartRules {
     int random_plies = RANDOM_PLIES_AFTER_BOOK;
     int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns; 0: keep all)
@@ -50,10 +52,11 @@ struct StartDraw {
     uint64_t nodes = 0;  // nodes of the quick searches
 };
 
-// Clears the search tables, then draws starts until one has a legal move
-// and passes the balance check. Leaves it as the global position, with the
-// book line's and the random plies in the game history (repetitions count
-// from the book line). The same generator state gives the same start.
-// Throws std::runtime_error when 10,000 draws give no playable start.
-StartDraw draw_random_start(const std::vector<std::string>& openings, const StartRules& rules,
-                            std::mt19937_64& rng);
+// Starts a new game on the state (start_new_game), then draws starts until
+// one has a legal move and passes the balance check. Leaves it as the
+// state's position, with the book line's and the random plies in its game
+// history (repetitions count from the book line). The same generator state
+// gives the same start. Throws std::runtime_error when 10,000 draws give no
+// playable start.
+StartDraw draw_random_start(SearchState& state, const std::vector<std::string>& openings,
+                            const StartRules& rules, std::mt19937_64& rng);

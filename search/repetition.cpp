@@ -60,8 +60,8 @@ void init_cuckoo() {
     }
 }
 
-bool has_upcoming_repetition(int ply) {
-    const BoardState* st0 = position.state;
+bool has_upcoming_repetition(const Position& pos, int ply) {
+    const BoardState* st0 = pos.state;
     const int end = std::min<int>(st0->halfmove_clock, st0->plies_from_null);
     if (end < 3) return false;
 
@@ -87,7 +87,7 @@ bool has_upcoming_repetition(int ply) {
         // (a knight move holds nothing). A slider or king that would return
         // from the lower square stands on it, so its cycle is not reported;
         // only a return from the higher square is.
-        if (between[move_from(move)][move_to(move)] & position.occupied) continue;
+        if (between[move_from(move)][move_to(move)] & pos.occupied) continue;
         if (ply > i) return true;
         if (st_i->repetitions > 1) return true;
     }

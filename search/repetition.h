@@ -9,6 +9,8 @@
 
 #include "core/types.h"
 
+struct Position;
+
 constexpr int CUCKOO_SIZE = 8192;
 
 // Key difference of a piece moving between two squares, side key included.
@@ -25,7 +27,7 @@ void init_cuckoo();
 // True when the side to move has a reversible move that returns to an earlier
 // position of the current line: one inside the search tree (fewer than `ply`
 // plies back), or one at or before the root that already occurred twice.
-bool has_upcoming_repetition(int ply);
+bool has_upcoming_repetition(const Position& pos, int ply);
 
 // The longest exchange chain of the last init_cuckoo() (for tests).
 extern int cuckoo_longest_insertion;

@@ -7,7 +7,3 @@ std::condition_variable timer_cv;
 std::atomic<bool> search_thread_busy{false};
 std::mutex finish_mutex;
 std::condition_variable finish_cv;
-
-uint64_t node_count = 0;
-int32_t sel_depth = 0;
-uint64_t node_limit = 0;

@@ -45,15 +45,3 @@ extern std::condition_variable timer_cv;
 extern std::atomic<bool> search_thread_busy;
 extern std::mutex finish_mutex;
 extern std::condition_variable finish_cv;
-
-// Written and read by the thread that searches only.
-extern uint64_t node_count;
-extern int32_t sel_depth;
-
-// Node budget of a search ("go nodes", the data generator): when non-zero,
-// the main search raises stop_flag once node_count reaches it (tested once
-// per pv_search call, so the count may pass it by one quiescence tree). 0,
-// the default, means no limit. Written before a search and read during it,
-// both by the thread that searches: the search thread of a "go" sets it
-// from the "go" line and clears it afterwards; tools set it themselves.
-extern uint64_t node_limit;

@@ -5,9 +5,9 @@
 #include "core/attacks.h"
 #include "core/position.h"
 
-int static_exchange(Move move) {
+int static_exchange(const Position& pos, Move move) {
     const Square from = move_from(move), to = move_to(move);
-    const Bitboard* pieces = position.pieces;
+    const Bitboard* pieces = pos.pieces;
     const Bitboard bishops_queens =
         pieces[white_bishop] | pieces[black_bishop] | pieces[white_queen] | pieces[black_queen];
     const Bitboard rooks_queens =
@@ -18,7 +18,7 @@ int static_exchange(Move move) {
 
     // For en passant the target square is empty (gain 0) and the captured
     // pawn stays in occ for the whole exchange.
-    Bitboard occ = position.occupied;
+    Bitboard occ = pos.occupied;
     Bitboard attackers = (knight_attacks[to] & (pieces[white_knight] | pieces[black_knight])) |
                          (king_attacks[to] & (pieces[white_king] | pieces[black_king])) |
                          (pawn_attacks[black][to] & pieces[white_pawn]) |
@@ -28,11 +28,11 @@ int static_exchange(Move move) {
 
     // A 64-entry list cannot overflow: every step consumes one piece.
     int16_t gain[66];
-    const Piece victim = position.board[to];
+    const Piece victim = pos.board[to];
     gain[0] = victim == no_piece ? 0 : SEE_PIECE_VALUES[type_of(victim)];
     Square current_square = from;
-    int current_type = type_of(position.board[from]);
-    Color side = position.side_to_move ^ 1;
+    int current_type = type_of(pos.board[from]);
+    Color side = pos.side_to_move ^ 1;
     int d = 0;
 
     for (;;) {

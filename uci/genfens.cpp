@@ -13,8 +13,10 @@
 
 #include "core/notation.h"
 #include "search/random_start.h"
+#include "search/search_state.h"
 #include "search/tt.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -97,10 +99,10 @@ uint64_t book_move_number(const std::string& line) {
     return 1;
 }
 
-// The FEN of the global position, its move number counted on from the book
-// line's (the position itself counts from 1 at the line).
-std::string start_fen(const std::string& book_line) {
-    std::string fen = position_to_fen();
+// The FEN of `pos`, its move number counted on from the book line's (the
+// position itself counts from 1 at the line).
+std::string start_fen(const Position& pos, const std::string& book_line) {
+    std::string fen = position_to_fen(pos);
     const size_t last = fen.rfind(' ') + 1;
     uint64_t counted = 0;
     read_number(fen.substr(last), MAX_COUNT, counted);
@@ -131,11 +133,13 @@ void genfens_command(const std::string& line) {
     const uint32_t hash_mib = hash_size_mib;
     tt_resize(SELFPLAY_HASH_MIB);
     std::mt19937_64 rng(stream_seed(request.seed, 0));
+    SearchState& state = engine_state();
     try {
         for (uint64_t i = 0; i < request.count; ++i) {
-            const StartDraw draw = draw_random_start(openings, request.rules, rng);
+            const StartDraw draw = draw_random_start(state, openings, request.rules, rng);
             // Flushed one by one: a match runner waits for each line.
-            std::cout << "info string genfens " << start_fen(openings[draw.line]) << std::endl;
+            std::cout << "info string genfens " << start_fen(state.position, openings[draw.line])
+                      << std::endl;
         }
     } catch (const std::runtime_error& e) {
         reply_error(e.what());

@@ -6,7 +6,9 @@
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "search/search.h"
+#include "search/search_state.h"
 #include "search/tt.h"
+#include "uci/startup.h"
 
 int64_t parse_option_integer(const std::string& text) {
     size_t i = 0;
@@ -29,10 +31,9 @@ int64_t parse_option_integer(const std::string& text) {
 }
 
 void handle_ucinewgame() {
-    tt_clear();
-    clear_search_tables();
-    set_from_fen("startpos");
-    reset_accumulators();
+    SearchState& state = engine_state();
+    start_new_game(state);
+    set_search_position(state, "startpos");
 }
 
 void handle_setoption(const std::string& line) {

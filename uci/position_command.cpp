@@ -4,20 +4,23 @@
 #include "core/notation.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
+#include "search/search_state.h"
 #include "search/tt.h"
+#include "uci/startup.h"
 
 namespace {
 
 // Plays the texts of a move list one after another; a text that names no
 // legal move is skipped and the next one is tried on the unchanged position.
-void play_move_list(std::string moves) {
+void play_move_list(SearchState& state, std::string moves) {
     for (char& c : moves)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     size_t start = 0;
     while (start <= moves.size()) {
         size_t end = moves.find(' ', start);
         if (end == std::string::npos) end = moves.size();
-        if (Move move = match_move_text(moves.substr(start, end - start))) record_move(move);
+        if (Move move = match_move_text(state.position, moves.substr(start, end - start)))
+            record_move(state.position, state.game_history, move);
         start = end + 1;
     }
 }
@@ -25,7 +28,7 @@ void play_move_list(std::string moves) {
 // Sets the position, plays the move list, advances the table's generation
 // and rebuilds the accumulators; an empty, unknown or rejected argument
 // returns with nothing changed.
-void apply_position(const std::string& text) {
+void apply_position(SearchState& state, const std::string& text) {
     const size_t length = text.size();
     if (length == 0) return;
 
@@ -33,7 +36,7 @@ void apply_position(const std::string& text) {
     if (length > 5) moves_at = text.find("moves ");
 
     if (length > 7 && text.compare(0, 8, "startpos") == 0) {
-        set_from_fen("startpos");
+        set_from_fen(state.position, state.game_history, "startpos");
     } else if (text.compare(0, 4, "fen ") == 0) {
         // Without a move list the FEN is the rest of the text; with one it
         // ends before the space in front of "moves" (when "moves " follows
@@ -43,21 +46,23 @@ void apply_position(const std::string& text) {
             fen = text.substr(4);
         else
             fen = text.substr(4, moves_at - 5);
-        if (set_from_fen(fen) != 0) return;  // rejected: nothing has changed
+        if (set_from_fen(state.position, state.game_history, fen) != 0)
+            return;  // rejected: nothing has changed
     } else {
         return;
     }
 
-    if (moves_at != std::string::npos) play_move_list(text.substr(moves_at + 6));
+    if (moves_at != std::string::npos) play_move_list(state, text.substr(moves_at + 6));
     tt_new_search_generation();
-    reset_accumulators();
+    reset_accumulators(state.accumulators, state.position);
 }
 
 }  // namespace
 
 void handle_position(const std::string& text) {
-    apply_position(text);
+    SearchState& state = engine_state();
+    apply_position(state, text);
     // Once more whatever happened: after an accepted position the
     // accumulators are built twice.
-    reset_accumulators();
+    reset_accumulators(state.accumulators, state.position);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
-// Sets the global Position from "startpos" or "fen <text>", plays an optional
-// "moves" list into the GameHistory and rebuilds the accumulators.
+// Sets the engine's position (engine_state()) from "startpos" or "fen
+// <text>", plays an optional "moves" list into its game history and rebuilds
+// its accumulators.
 void handle_position(const std::string& text);

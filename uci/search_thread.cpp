@@ -9,7 +9,9 @@
 #include "core/position.h"
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
+#include "search/search_state.h"
 #include "search/tt.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -30,15 +32,15 @@ std::string rounded(double value) {
     return text;
 }
 
-void print_info_line(const SearchResult& iteration) {
+void print_info_line(const SearchState& state, const SearchResult& iteration) {
     const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
     // An iteration finished within the first microsecond has no measurable
     // speed; 0 is printed rather than inf.
-    const double nps = elapsed_us > 0 ? double(node_count) / double(elapsed_us) * 1e6 : 0.0;
+    const double nps = elapsed_us > 0 ? double(state.nodes) / double(elapsed_us) * 1e6 : 0.0;
 
     std::string line = "info depth " + std::to_string(iteration.depth) + " seldepth " +
-                       std::to_string(sel_depth) + " score" + score_text(iteration.score) + " nodes " +
-                       std::to_string(node_count) + " nps " + rounded(nps) + " hashfull " +
+                       std::to_string(state.sel_depth) + " score" + score_text(iteration.score) + " nodes " +
+                       std::to_string(state.nodes) + " nps " + rounded(nps) + " hashfull " +
                        std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0) +
                        " pv ";
     for (int i = 0; i < iteration.pv.length; ++i) line += move_to_text(iteration.pv.moves[i]) + ' ';
@@ -64,13 +66,16 @@ SearchLimits go_search_limits(const GoParameters& go, Color side) {
 }
 
 void search_thread_main(const GoParameters& go) {
-    const SearchLimits limits = go_search_limits(go, position.side_to_move);
+    SearchState& state = engine_state();
+    const SearchLimits limits = go_search_limits(go, state.position.side_to_move);
 
     // Set for this search only: a later "go" without `nodes` has no budget.
     // An analysis has none either: it ends on "stop" alone.
-    node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
+    state.node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
     start_timer(limits.budget_ms);
-    Move best_move = iterative_deepening(limits.depth_limit, print_info_line).best_move;
+    Move best_move = iterative_deepening(state, limits.depth_limit, [&state](const SearchResult& iteration) {
+                         print_info_line(state, iteration);
+                     }).best_move;
     if (go.infinite) {
         // An analysis whose iterations ended early (a mate found, the
         // deepest depth reached) holds its move until "stop" or "quit": the
@@ -80,13 +85,13 @@ void search_thread_main(const GoParameters& go) {
         // Ends the timer's wait when the depth or node limit came first.
         stop_timer();
     }
-    node_limit = 0;
+    state.node_limit = 0;
 
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move beats
         // none; without one (mate, stalemate) the null move is reported.
         MoveList legal;
-        generate_legal(legal);
+        generate_legal(state.position, legal);
         if (legal.count() > 0) best_move = legal.moves[0];
     }
     std::cout << "bestmove " + move_to_text(best_move) << std::endl;

@@ -20,7 +20,7 @@ uint64_t go_node_limit(int64_t nodes);
 // deepest depth. Otherwise compute_search_limits decides.
 SearchLimits go_search_limits(const GoParameters& go, Color side);
 
-// Searches the global position within the limits of `go` (whichever of the
+// Searches the engine's position (engine_state()) within the limits of `go` (whichever of the
 // clock, the depth and the node budget ends it first) and prints "bestmove";
 // an analysis prints it only once a stop has been requested, even when its
 // iterations ended before.

@@ -1,21 +1,18 @@
 #include "uci/startup.h"
 
-#include "core/position.h"
-#include "core/startup.h"
-#include "nnue/accumulator.h"
+#include "search/search_state.h"
 #include "search/startup.h"
 #include "search/tt.h"
 
-// Layer by layer, from the bottom: the search's tables need the core's. The
-// network needs nothing at start-up (its block is part of the program).
-void initialise_engine() {
-    initialise_core();
-    initialise_search(hash_size_mib);
-}
+// The search's start-up includes the core's. The network needs nothing at
+// start-up (its block is part of the program).
+void initialise_engine() { initialise_search(hash_size_mib); }
 
-void set_start_position() {
-    set_from_fen("startpos");
-    reset_accumulators();
+void set_start_position() { set_search_position(engine_state(), "startpos"); }
+
+SearchState& engine_state() {
+    static const std::unique_ptr<SearchState> state = make_search_state();
+    return *state;
 }
 
 // Runs after the command loop has ended, which waits for any search and

@@ -4,6 +4,13 @@
 // at the end.
 #pragma once
 
+struct SearchState;
+
 void initialise_engine();
 void set_start_position();
 void release_engine();
+
+// The state of the engine's search thread: the position of "position", "d"
+// and "eval", and everything a "go" writes. The command loop uses it between
+// searches, the search thread during one. Made on first use.
+SearchState& engine_state();

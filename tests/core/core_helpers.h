@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/position.h"
+#include "tests/test_helpers.h"
 
 namespace core_test {
 

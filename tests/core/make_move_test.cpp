@@ -22,7 +22,7 @@ using test_helpers::play;
 constexpr uint64_t START_KEY = 0x68B87F3759AFA0CDULL;
 
 TEST(MakeMove, KeysAndEnPassantAfterOpeningMoves) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     ASSERT_TRUE(play("e2e4"));
     EXPECT_EQ(position.state->ep_square, no_square);  // no black pawn can take on e3
     EXPECT_EQ(position.state->halfmove_clock, 0);
@@ -34,12 +34,14 @@ TEST(MakeMove, KeysAndEnPassantAfterOpeningMoves) {
     EXPECT_EQ(position.state->key, 0xAB9E87399D51CFA1ULL);
 
     // The parser builds the same key for the same position.
-    ASSERT_EQ(set_from_fen("rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history,
+                           "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"),
+              0);
     EXPECT_EQ(position.state->key, 0xAB9E87399D51CFA1ULL);
 }
 
 TEST(MakeMove, HalfmoveClockAndCapturedPiece) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     ASSERT_TRUE(play("g1f3 b8c6"));
     EXPECT_EQ(position.state->halfmove_clock, 2);
     EXPECT_EQ(position.state->captured, no_piece);
@@ -52,7 +54,7 @@ TEST(MakeMove, HalfmoveClockAndCapturedPiece) {
 }
 
 TEST(MakeMove, RepetitionCounts) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     ASSERT_TRUE(play("g1f3 g8f6 f3g1 f6g8"));
     EXPECT_EQ(position.state->key, START_KEY);
     EXPECT_EQ(position.state->repetitions, 2);
@@ -66,7 +68,8 @@ TEST(MakeMove, RepetitionCounts) {
     EXPECT_EQ(position.state->repetitions, 2);
 
     // The window never reaches behind the FEN.
-    ASSERT_EQ(set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 30 1"), 0);
+    ASSERT_EQ(
+        set_from_fen(position, game_history, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 30 1"), 0);
     ASSERT_TRUE(play("g1f3 g8f6 f3g1"));
     EXPECT_EQ(position.state->repetitions, 1);
     ASSERT_TRUE(play("f6g8"));
@@ -95,7 +98,7 @@ TEST(MakeMove, CastlingRights) {
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "e1f1", 0, "no rights stay none"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.why;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.why;
         ASSERT_TRUE(play(row.moves)) << row.why;
         EXPECT_EQ(position.state->castling_rights, row.rights_after) << row.why;
         EXPECT_EQ(position.state->castling_key, zobrist_castling[row.rights_after]) << row.why;
@@ -116,7 +119,7 @@ TEST(MakeMove, CastlingMovesTheRook) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "a8", "d8"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0);
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0);
         const Color us = position.side_to_move;
         ASSERT_TRUE(play(row.move)) << row.move;
         EXPECT_EQ(position.board[square_named(row.rook_from)], no_piece) << row.move;
@@ -126,14 +129,14 @@ TEST(MakeMove, CastlingMovesTheRook) {
 }
 
 TEST(MakeMove, EnPassantAndPromotionEditTheBoard) {
-    ASSERT_EQ(set_from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"), 0);
     ASSERT_TRUE(play("e5d6"));
     EXPECT_EQ(position.board[square_named("d5")], no_piece);
     EXPECT_EQ(position.board[square_named("d6")], white_pawn);
     EXPECT_EQ(position.state->captured, black_pawn);
     EXPECT_EQ(position.pieces[black_pawn], 0u);
 
-    ASSERT_EQ(set_from_fen("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1"), 0);
     ASSERT_TRUE(play("a7b8q"));
     EXPECT_EQ(position.board[square_named("b8")], white_queen);
     EXPECT_EQ(position.pieces[white_pawn], 0u);
@@ -143,9 +146,9 @@ TEST(MakeMove, EnPassantAndPromotionEditTheBoard) {
 }
 
 TEST(MakeMove, RelocatePiece) {
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 0);
     const uint64_t key = position.state->key;
-    relocate_piece(SQ_A1, square_named("d4"));
+    relocate_piece(position, SQ_A1, square_named("d4"));
     EXPECT_EQ(position.board[SQ_A1], no_piece);
     EXPECT_EQ(position.board[square_named("d4")], white_rook);
     EXPECT_EQ(position.pieces[white_rook], square_bb(square_named("d4")));
@@ -155,7 +158,7 @@ TEST(MakeMove, RelocatePiece) {
 }
 
 TEST(MakeMove, RecordMoveKeepsTheChainInGameHistory) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     ASSERT_TRUE(play("e2e4 e7e5 g1f3"));
     EXPECT_EQ(game_history.size(), 4u);
     EXPECT_EQ(position.state, &game_history.back());
@@ -189,7 +192,7 @@ void expect_same_position(const Position& a, const std::string& context) {
 // Own pieces whose removal lets an enemy slider see our king.
 Bitboard pinned_by_brute_force(Color us) {
     const Color them = us ^ 1;
-    const Square k = king_square(us);
+    const Square k = king_square(position, us);
     const Bitboard* theirs = position.pieces + 6 * them;
     Bitboard pinned = 0;
     for (Bitboard b = position.occupancy[us] & ~square_bb(k); b;) {
@@ -216,7 +219,7 @@ int repetitions_by_brute_force() {
 }
 
 void check_against_scratch(const Snapshot& snap, const std::string& context) {
-    ASSERT_EQ(set_from_fen(snap.fen), 0) << context << " " << snap.fen;
+    ASSERT_EQ(set_from_fen(position, game_history, snap.fen), 0) << context << " " << snap.fen;
     const BoardState& parsed = *position.state;
     const BoardState& made = snap.state;
     EXPECT_EQ(made.piece_key, parsed.piece_key) << context;
@@ -252,31 +255,32 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
     int plies_checked = 0;
     for (const char* fen : fens) {
         for (int game = 0; game < 14; ++game) {
-            ASSERT_EQ(set_from_fen(fen), 0) << fen;
+            ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
             std::vector<Snapshot> before;
             std::vector<Move> moves;
             std::vector<Snapshot> after;
             static BoardState states[100];
             for (int ply = 0; ply < 100; ++ply) {
                 MoveList list;
-                generate_legal(list);
-                ASSERT_EQ(count_legal(), list.count()) << position_to_fen();
+                generate_legal(position, list);
+                ASSERT_EQ(count_legal(position), list.count()) << position_to_fen(position);
                 if (list.count() == 0) break;
                 const Move m = list.moves[rng() % list.count()];
-                before.push_back({position, position_to_fen(), *position.state});
-                make_move(m, states[ply]);
+                before.push_back({position, position_to_fen(position), *position.state});
+                make_move(position, m, states[ply]);
                 moves.push_back(m);
                 const std::string context = std::string(fen) + " after " + move_to_text(m);
                 const Color us = position.side_to_move;
-                EXPECT_EQ(position.state->checkers, walked_attackers(king_square(us), us ^ 1)) << context;
+                EXPECT_EQ(position.state->checkers, walked_attackers(king_square(position, us), us ^ 1))
+                    << context;
                 EXPECT_EQ(position.state->pinned, pinned_by_brute_force(us)) << context;
                 EXPECT_EQ(position.state->repetitions, repetitions_by_brute_force()) << context;
-                EXPECT_EQ(walked_attackers(king_square(us ^ 1), us), 0u) << context;
-                after.push_back({position, position_to_fen(), *position.state});
+                EXPECT_EQ(walked_attackers(king_square(position, us ^ 1), us), 0u) << context;
+                after.push_back({position, position_to_fen(position), *position.state});
                 ++plies_checked;
             }
             for (size_t i = moves.size(); i-- > 0;) {
-                unmake_move(moves[i]);
+                unmake_move(position, moves[i]);
                 expect_same_position(before[i].position,
                                      std::string(fen) + " unmake " + move_to_text(moves[i]));
             }

@@ -28,9 +28,9 @@ std::vector<std::string> pseudo_legal_texts() {
     MoveList list;
     const bool in_check = position.state->checkers != 0;
     if (position.side_to_move == white)
-        in_check ? generate_evasions<white>(list) : generate_pseudo_legal<white>(list);
+        in_check ? generate_evasions<white>(position, list) : generate_pseudo_legal<white>(position, list);
     else
-        in_check ? generate_evasions<black>(list) : generate_pseudo_legal<black>(list);
+        in_check ? generate_evasions<black>(position, list) : generate_pseudo_legal<black>(position, list);
     std::vector<std::string> texts;
     for (Move m : list) texts.push_back(move_to_text(m));
     return texts;
@@ -41,7 +41,7 @@ Move move_named(const char* from, const char* to, int flag) {
 }
 
 TEST(MoveGen, StartPositionOrder) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     EXPECT_EQ(legal_move_texts(),
               split("a2a4 b2b4 c2c4 d2d4 e2e4 f2f4 g2g4 h2h4 a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 g2g3 h2h3 "
                     "b1a3 b1c3 g1f3 g1h3"));
@@ -77,7 +77,7 @@ TEST(MoveGen, FullGenerationOrderAndFilter) {
          "b2b4 c2c3 b1c3 b1d2 h5a5 e1e2 e1f2 e1d1 e1f1"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.fen;
         EXPECT_EQ(pseudo_legal_texts(), split(row.pseudo_legal)) << row.fen;
         EXPECT_EQ(legal_move_texts(), split(row.legal)) << row.fen;
     }
@@ -113,52 +113,53 @@ TEST(MoveGen, LegalityCases) {
         {"4k3/8/8/8/1b6/2P5/8/4K3 w - - 0 1", "c3b4", "c3c4", "a pinned pawn may take its pinner"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.why;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.why;
         const auto legal = legal_move_texts();
         for (const std::string& m : split(row.present))
             EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << row.why << ": " << m;
         for (const std::string& m : split(row.absent))
             EXPECT_EQ(std::find(legal.begin(), legal.end(), m), legal.end()) << row.why << ": " << m;
         MoveList list;
-        EXPECT_EQ(count_legal(), generate_legal(list).count()) << row.why;
+        EXPECT_EQ(count_legal(position), generate_legal(position, list).count()) << row.why;
     }
 }
 
 TEST(MoveGen, EvasionsOnlyResolveTheCheck) {
     // Knight check: every non-king move captures the knight.
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/3n4/2B1P3/R3K2R w KQ - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/3n4/2B1P3/R3K2R w KQ - 0 1"), 0);
     MoveList list;
-    generate_evasions<white>(list);
+    generate_evasions<white>(position, list);
     for (Move m : list) {
         if (move_from(m) != SQ_E1) {
             EXPECT_EQ(move_to(m), square_named("d3")) << move_to_text(m);
         }
     }
     // Double check: nothing but the king.
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/3n4/5N2/4K2r w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/3n4/5N2/4K2r w - - 0 1"), 0);
     list.clear();
-    generate_evasions<white>(list);
+    generate_evasions<white>(position, list);
     EXPECT_GT(list.count(), 0);
     for (Move m : list) EXPECT_EQ(move_from(m), SQ_E1) << move_to_text(m);
 }
 
 TEST(MoveGen, MostMovesInOnePosition) {
-    ASSERT_EQ(set_from_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"),
+              0);
     MoveList list;
-    EXPECT_EQ(generate_legal(list).count(), 218);
-    EXPECT_EQ(count_legal(), 218);
+    EXPECT_EQ(generate_legal(position, list).count(), 218);
+    EXPECT_EQ(count_legal(position), 218);
 }
 
 TEST(MoveGen, AttackedBy) {
-    ASSERT_EQ(set_from_fen("4k3/8/8/3p4/8/8/1n6/R3K3 w - - 0 1"), 0);
-    EXPECT_TRUE(attacked_by(square_named("e4"), black));  // pawn d5
-    EXPECT_TRUE(attacked_by(square_named("c4"), black));
-    EXPECT_FALSE(attacked_by(square_named("d4"), black));  // pawns do not attack forward
-    EXPECT_TRUE(attacked_by(square_named("d1"), black));  // knight b2
-    EXPECT_TRUE(attacked_by(square_named("a8"), white));  // rook a1 along the file
-    EXPECT_TRUE(attacked_by(square_named("d1"), white));  // rook and king
-    EXPECT_TRUE(attacked_by(square_named("d7"), black));  // king e8
-    EXPECT_FALSE(attacked_by(square_named("e6"), white));
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/3p4/8/8/1n6/R3K3 w - - 0 1"), 0);
+    EXPECT_TRUE(attacked_by(position, square_named("e4"), black));  // pawn d5
+    EXPECT_TRUE(attacked_by(position, square_named("c4"), black));
+    EXPECT_FALSE(attacked_by(position, square_named("d4"), black));  // pawns do not attack forward
+    EXPECT_TRUE(attacked_by(position, square_named("d1"), black));  // knight b2
+    EXPECT_TRUE(attacked_by(position, square_named("a8"), white));  // rook a1 along the file
+    EXPECT_TRUE(attacked_by(position, square_named("d1"), white));  // rook and king
+    EXPECT_TRUE(attacked_by(position, square_named("d7"), black));  // king e8
+    EXPECT_FALSE(attacked_by(position, square_named("e6"), white));
 }
 
 TEST(MoveGen, IsPseudoLegalCases) {
@@ -224,8 +225,8 @@ TEST(MoveGen, IsPseudoLegalCases) {
         {start, move_named("g1", "f3", 7), false, "unused flag 7"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.why;
-        EXPECT_EQ(is_pseudo_legal(row.move), row.expected) << row.why;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.why;
+        EXPECT_EQ(is_pseudo_legal(position, row.move), row.expected) << row.why;
     }
 }
 
@@ -245,13 +246,13 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
     static BoardState states[80];
     for (const char* fen : fens) {
         for (int game = 0; game < 6; ++game) {
-            ASSERT_EQ(set_from_fen(fen), 0);
+            ASSERT_EQ(set_from_fen(position, game_history, fen), 0);
             for (int ply = 0; ply < 80; ++ply) {
                 const Color us = position.side_to_move;
-                const StoredMoveOracle oracle;
+                const StoredMoveOracle oracle(position);
                 for (Move m : oracle.generated())
-                    ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                        << position_to_fen() << " " << move_to_text(m);
+                    ASSERT_EQ(is_pseudo_legal(position, m), oracle.accepts(m))
+                        << position_to_fen(position) << " " << move_to_text(m);
 
                 const Bitboard own = position.occupancy[us];
                 for (int i = 0; i < 400; ++i) {
@@ -263,22 +264,23 @@ TEST(MoveGen, IsPseudoLegalAgreesWithGeneration) {
                     }
                     const Move m = build_move(from, rng() % 64, rng() % 16);
                     if (move_from(m) == move_to(m)) continue;
-                    ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                        << position_to_fen() << " " << move_to_text(m) << " flag " << move_flag(m);
+                    ASSERT_EQ(is_pseudo_legal(position, m), oracle.accepts(m))
+                        << position_to_fen(position) << " " << move_to_text(m) << " flag " << move_flag(m);
                 }
                 // Every 16-bit value, every tenth ply of the first game.
                 if (game == 0 && ply % 10 == 0)
                     for (int value = 1; value < 65536; ++value) {
                         const Move m = Move(value);
                         if (move_from(m) == move_to(m)) continue;
-                        ASSERT_EQ(is_pseudo_legal(m), oracle.accepts(m))
-                            << position_to_fen() << " " << move_to_text(m) << " flag " << move_flag(m);
+                        ASSERT_EQ(is_pseudo_legal(position, m), oracle.accepts(m))
+                            << position_to_fen(position) << " " << move_to_text(m) << " flag "
+                            << move_flag(m);
                     }
 
                 MoveList legal;
-                generate_legal(legal);
+                generate_legal(position, legal);
                 if (legal.count() == 0) break;
-                make_move(legal.moves[rng() % legal.count()], states[ply]);
+                make_move(position, legal.moves[rng() % legal.count()], states[ply]);
             }
         }
     }

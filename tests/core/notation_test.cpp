@@ -41,7 +41,7 @@ TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
 // the first legal move between the squares (the queen promotion), five the
 // exact promotion, with the capture flag when the files differ.
 TEST(MoveText, MatchingAgainstLegalMoves) {
-    ASSERT_EQ(set_from_fen("rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0);
     const std::pair<std::string, Move> cases[] = {
         {"b7a8q", build_move(9, 0, promo_capture_queen)},
         {"b7a8n", build_move(9, 0, promo_capture_knight)},
@@ -57,7 +57,7 @@ TEST(MoveText, MatchingAgainstLegalMoves) {
         {"e1d2qq", 0},
         {"0000", 0},
     };
-    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(text), move) << text;
+    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(position, text), move) << text;
     EXPECT_EQ(square_from_text("e1", 1), -1) << "the text ends after one character";
 }
 
@@ -95,7 +95,7 @@ TEST(FenReader, FieldsAsWritten) {
                             "8/8/8/8/8/8/8/K6k  w - - 0 1", "8/8/8/8/8/8/8/K6k w - e 0 1"}) {
         FenFields f;
         EXPECT_FALSE(read_fen(bad, f)) << bad;
-        EXPECT_EQ(set_from_fen(bad), -1) << bad;
+        EXPECT_EQ(set_from_fen(position, game_history, bad), -1) << bad;
     }
 }
 
@@ -126,8 +126,8 @@ TEST(FenWriter, WritesBackWhatTheParserRead) {
         "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 1",
     };
     for (const char* fen : fens) {
-        ASSERT_EQ(set_from_fen(fen), 0) << fen;
-        EXPECT_EQ(position_to_fen(), fen);
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        EXPECT_EQ(position_to_fen(position), fen);
     }
 }
 
@@ -148,9 +148,9 @@ TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
         {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
     };
     for (const Row& r : rows) {
-        ASSERT_EQ(set_from_fen(r.fen), 0) << r.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, r.fen), 0) << r.fen;
         ASSERT_TRUE(test_helpers::play(r.moves)) << r.fen << " moves " << r.moves;
-        EXPECT_EQ(position_to_fen(), r.expected) << r.fen << " moves " << r.moves;
+        EXPECT_EQ(position_to_fen(position), r.expected) << r.fen << " moves " << r.moves;
     }
 }
 

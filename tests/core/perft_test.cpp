@@ -17,9 +17,9 @@ struct PerftRow {
 };
 
 TEST(Perft, StartPosition) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     const uint64_t expected[] = {20, 400, 8902, 197281, 4865609};
-    for (int depth = 1; depth <= 5; ++depth) EXPECT_EQ(perft(depth), expected[depth - 1]) << depth;
+    for (int depth = 1; depth <= 5; ++depth) EXPECT_EQ(perft(position, depth), expected[depth - 1]) << depth;
 }
 
 TEST(Perft, StandardPositions) {
@@ -42,8 +42,8 @@ TEST(Perft, StandardPositions) {
         {"promotions", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4, 182838},
     };
     for (const PerftRow& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.name;
-        EXPECT_EQ(perft(row.depth), row.nodes) << row.name << " depth " << row.depth;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.name;
+        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
     }
 }
 
@@ -53,21 +53,23 @@ TEST(Perft, PositionsWithoutMoves) {
         "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemate
     };
     for (const char* fen : fens) {
-        ASSERT_EQ(set_from_fen(fen), 0) << fen;
-        for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(perft(depth), 0u) << fen;
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(perft(position, depth), 0u) << fen;
     }
-    ASSERT_EQ(set_from_fen("7k/8/5K2/8/8/8/8/6R1 b - - 0 1"), 0);  // only Kh8-h7
-    EXPECT_EQ(perft(1), 1u);
+    ASSERT_EQ(set_from_fen(position, game_history, "7k/8/5K2/8/8/8/8/6R1 b - - 0 1"), 0);  // only Kh8-h7
+    EXPECT_EQ(perft(position, 1), 1u);
 }
 
 TEST(Perft, LeavesThePositionAsItWas) {
-    ASSERT_EQ(set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history,
+                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
+              0);
     ASSERT_TRUE(test_helpers::play("e1g1"));
-    const std::string fen = position_to_fen();
+    const std::string fen = position_to_fen(position);
     const BoardState* state = position.state;
     const uint64_t key = state->key;
-    perft(3);
-    EXPECT_EQ(position_to_fen(), fen);
+    perft(position, 3);
+    EXPECT_EQ(position_to_fen(position), fen);
     EXPECT_EQ(position.state, state);
     EXPECT_EQ(position.state->key, key);
     EXPECT_EQ(position.side_to_move, black);

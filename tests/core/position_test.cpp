@@ -20,10 +20,10 @@ constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 constexpr uint64_t START_KEY = 0x68B87F3759AFA0CDULL;
 
 TEST(Fen, StartposAndTheStartFenBuildTheSamePosition) {
-    ASSERT_EQ(set_from_fen("startpos"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
     const Position a = position;
     const BoardState sa = *position.state;
-    ASSERT_EQ(set_from_fen(START_FEN), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, START_FEN), 0);
     for (Square s = 0; s < 64; ++s) EXPECT_EQ(position.board[s], a.board[s]);
     for (int p = 0; p < 12; ++p) EXPECT_EQ(position.pieces[p], a.pieces[p]);
     EXPECT_EQ(position.occupancy[white], 0xFFFF000000000000ULL);
@@ -43,7 +43,9 @@ TEST(Fen, StartposAndTheStartFenBuildTheSamePosition) {
 }
 
 TEST(Fen, KeyIsTheXorOfItsParts) {
-    ASSERT_EQ(set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 3 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history,
+                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 3 1"),
+              0);
     const BoardState& st = *position.state;
     uint64_t pieces = 0;
     for (Square s = 0; s < 64; ++s)
@@ -112,12 +114,14 @@ TEST(Fen, AcceptanceTable) {
         {"3nk3/8/8/8/8/8/8/RRRRK3 w - - 0 1", true, "four rooks, no pawns"},
         {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", true, "218-move position"},
     };
-    ASSERT_EQ(set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history,
+                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
+              0);
     for (const FenRow& row : rows) {
         const BoardState* state_before = position.state;
         const uint64_t key_before = state_before->key;
         const Bitboard occupied_before = position.occupied;
-        const int result = set_from_fen(row.fen);
+        const int result = set_from_fen(position, game_history, row.fen);
         EXPECT_EQ(result, row.accepted ? 0 : -1) << row.why << ": " << row.fen;
         if (result != 0) {
             EXPECT_EQ(position.state, state_before) << row.why;
@@ -146,7 +150,7 @@ TEST(Fen, FieldValues) {
         {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 0, 15, 19},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.fen;
         EXPECT_EQ(position.state->halfmove_clock, row.halfmove_clock) << row.fen;
         EXPECT_EQ(position.state->castling_rights, row.castling_rights) << row.fen;
         EXPECT_EQ(position.state->ep_square, row.ep_square) << row.fen;
@@ -157,7 +161,9 @@ TEST(Fen, FieldValues) {
 }
 
 TEST(Fen, EnPassantSquareAfterE4IsKeptWithItsKey) {
-    ASSERT_EQ(set_from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), 0);
+    ASSERT_EQ(
+        set_from_fen(position, game_history, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"),
+        0);
     EXPECT_EQ(position.state->ep_square, 44);
     EXPECT_EQ(position.state->key, 0x8149920B9D6CCD32ULL);
 }
@@ -185,9 +191,9 @@ TEST(Fen, InconsistentEnPassantSquaresAreDropped) {
          "check along a line the pawn never crossed"},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.without), 0) << row.why;
+        ASSERT_EQ(set_from_fen(position, game_history, row.without), 0) << row.why;
         const uint64_t key = position.state->key;
-        ASSERT_EQ(set_from_fen(row.with_ep), 0) << row.why;
+        ASSERT_EQ(set_from_fen(position, game_history, row.with_ep), 0) << row.why;
         EXPECT_EQ(position.state->ep_square, no_square) << row.why;
         EXPECT_EQ(position.state->ep_key, 0u) << row.why;
         EXPECT_EQ(position.state->key, key) << row.why;
@@ -208,7 +214,7 @@ TEST(Fen, ConsistentEnPassantSquaresAreKept) {
         {"8/8/8/8/1k1Pp3/8/8/4B2K b - d3 0 1", "d3"},  // check discovered through d2
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.fen;
         EXPECT_EQ(position.state->ep_square, square_named(row.ep)) << row.fen;
         EXPECT_EQ(position.state->ep_key, zobrist_ep[file_of(square_named(row.ep))]) << row.fen;
     }
@@ -232,22 +238,22 @@ TEST(Fen, CastlingRightsFollowKingsAndRooks) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", 0},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.fen;
         EXPECT_EQ(position.state->castling_rights, row.rights) << row.fen;
         EXPECT_EQ(position.state->castling_key, zobrist_castling[row.rights]) << row.fen;
     }
 }
 
 TEST(Fen, CheckersAndCheckMask) {
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/8/8/r3K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/8/8/r3K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->checkers, square_bb(SQ_A1));
     EXPECT_EQ(position.state->check_mask, 0x0F00000000000000ULL);  // a1, b1, c1, d1
 
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/3n4/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/3n4/8/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->checkers, square_bb(square_named("d3")));
     EXPECT_EQ(position.state->check_mask, square_bb(square_named("d3")));
 
-    ASSERT_EQ(set_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->checkers, 0u);
     EXPECT_EQ(position.state->check_mask, 0u);
 }
@@ -255,15 +261,15 @@ TEST(Fen, CheckersAndCheckMask) {
 TEST(Fen, PinnedPieces) {
     // Bishop d2 pinned by the b4 bishop, rook e4 by the e8 rook, knight g3
     // by the h4 queen.
-    ASSERT_EQ(set_from_fen("4r2k/8/8/8/1b2R2q/6N1/3B4/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4r2k/8/8/8/1b2R2q/6N1/3B4/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->pinned,
               square_bb(square_named("d2")) | square_bb(square_named("e4")) | square_bb(square_named("g3")));
-    EXPECT_EQ(compute_pinned(), position.state->pinned);
+    EXPECT_EQ(compute_pinned(position), position.state->pinned);
     // Two own pieces on the line: neither is pinned.
-    ASSERT_EQ(set_from_fen("4r2k/8/8/4N3/4R3/8/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4r2k/8/8/4N3/4R3/8/8/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->pinned, 0u);
     // An enemy piece in front of the slider blocks the pin.
-    ASSERT_EQ(set_from_fen("4r2k/8/4n3/8/4R3/8/8/4K3 w - - 0 1"), 0);
+    ASSERT_EQ(set_from_fen(position, game_history, "4r2k/8/4n3/8/4R3/8/8/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->pinned, 0u);
 }
 
@@ -287,19 +293,19 @@ void exercise_accepted_position(const std::string& fen, std::mt19937& rng) {
     std::vector<Move> played;
     for (int ply = 0; ply < 12; ++ply) {
         MoveList list;
-        generate_legal(list);
+        generate_legal(position, list);
         ASSERT_LE(list.count(), 256) << fen;
-        ASSERT_EQ(count_legal(), list.count()) << fen;
+        ASSERT_EQ(count_legal(position), list.count()) << fen;
         if (list.count() == 0) break;
         const Move m = list.moves[rng() % list.count()];
-        make_move(m, states[ply]);
+        make_move(position, m, states[ply]);
         played.push_back(m);
     }
     while (!played.empty()) {
-        unmake_move(played.back());
+        unmake_move(position, played.back());
         played.pop_back();
     }
-    EXPECT_EQ(position_to_fen(), fen) << "after unmaking";
+    EXPECT_EQ(position_to_fen(position), fen) << "after unmaking";
 }
 
 TEST(Fen, RandomTextsNeverBreakTheEngine) {
@@ -355,9 +361,9 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
                 }
             }
         }
-        if (set_from_fen(fen) != 0) continue;
+        if (set_from_fen(position, game_history, fen) != 0) continue;
         ++accepted;
-        exercise_accepted_position(position_to_fen(), rng);
+        exercise_accepted_position(position_to_fen(position), rng);
     }
     EXPECT_GT(accepted, 300);
 }

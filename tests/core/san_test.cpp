@@ -7,6 +7,7 @@
 
 #include "core/notation.h"
 #include "core/position.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ TEST(SanReader, NamesTheOneLegalMoveOrNone) {
          {{"Kxe2", "e1e2"}, {"Ke2", "e1e2"}, {"Kd1", "e1d1"}, {"Kd2", "0000"}, {"Kf2", "0000"}}},
     };
     for (const SanPosition& p : positions) {
-        ASSERT_EQ(set_from_fen(p.fen), 0) << p.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, p.fen), 0) << p.fen;
         for (const SanCase& c : p.cases) {
-            EXPECT_EQ(move_to_text(san_to_move(c.san)), c.expected)
+            EXPECT_EQ(move_to_text(san_to_move(position, c.san)), c.expected)
                 << p.why << ": '" << c.san << "' in " << p.fen;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "core/perft.h"
 #include "core/position.h"
+#include "tests/test_helpers.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST(DeepPerft, StandardPositions) {
         {"promotions", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 6, 71179139},
     };
     for (const DeepRow& row : rows) {
-        ASSERT_EQ(set_from_fen(row.fen), 0) << row.name;
-        EXPECT_EQ(perft(row.depth), row.nodes) << row.name << " depth " << row.depth;
+        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.name;
+        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
     }
 }
 

@@ -19,8 +19,8 @@
         }                                                                                       \
     } while (0)
 
-// The hashing key of the current position computed from scratch.
-inline uint64_t key_from_scratch() {
+// The hashing key of `position` computed from scratch.
+inline uint64_t key_from_scratch(const Position& position) {
     const BoardState* st = position.state;
     uint64_t key = zobrist_castling[st->castling_rights];
     for (Square s = 0; s < 64; ++s)
@@ -32,7 +32,7 @@ inline uint64_t key_from_scratch() {
 
 // The board, the piece sets, the occupancies, the key, one king per side and
 // a side not to move that is not in check.
-inline void check_position_consistent() {
+inline void check_position_consistent(const Position& position) {
     Bitboard sets[12] = {};
     for (Square s = 0; s < 64; ++s) {
         const Piece p = position.board[s];
@@ -50,12 +50,14 @@ inline void check_position_consistent() {
     FUZZ_CHECK(std::popcount(position.pieces[white_king]) == 1, "white has not one king");
     FUZZ_CHECK(std::popcount(position.pieces[black_king]) == 1, "black has not one king");
     FUZZ_CHECK(position.state != nullptr, "no current state");
-    FUZZ_CHECK(position.state->key == key_from_scratch(), "stored key differs from the board");
-    FUZZ_CHECK(!attacked_by(king_square(position.side_to_move ^ 1), position.side_to_move),
-               "the side that just moved is in check");
-    FUZZ_CHECK(bool(position.state->checkers) ==
-                   attacked_by(king_square(position.side_to_move), position.side_to_move ^ 1),
-               "checkers disagree with the board");
+    FUZZ_CHECK(position.state->key == key_from_scratch(position), "stored key differs from the board");
+    FUZZ_CHECK(
+        !attacked_by(position, king_square(position, position.side_to_move ^ 1), position.side_to_move),
+        "the side that just moved is in check");
+    FUZZ_CHECK(
+        bool(position.state->checkers) ==
+            attacked_by(position, king_square(position, position.side_to_move), position.side_to_move ^ 1),
+        "checkers disagree with the board");
 }
 
 // What make/unmake must restore exactly: the placement, the side to move and
@@ -65,9 +67,11 @@ struct PositionSnapshot {
     BoardState state_copy;
     size_t history_size;
 
-    static PositionSnapshot take() { return {position, *position.state, game_history.size()}; }
+    static PositionSnapshot take(const Position& position, const GameHistory& game_history) {
+        return {position, *position.state, game_history.size()};
+    }
 
-    bool same_as_now() const {
+    bool same_as_now(const Position& position, const GameHistory& game_history) const {
         const Position& p = position;
         const BoardState& a = state_copy;
         const BoardState& b = *position.state;

@@ -19,7 +19,6 @@
 #include <sstream>
 #include <string>
 
-#include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "search/search.h"
 #include "search/startup.h"
@@ -27,6 +26,7 @@
 #include "tests/fuzz/fuzz_checks.h"
 #include "uci/command_loop.h"
 #include "uci/go_command.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ std::string bounded_line(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    initialise_core();
     initialise_search(1);
     std::cout.rdbuf(&null_buffer);
     return 0;
@@ -84,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts from a fresh engine: 1 MiB table, empty statistics,
     // the start position.
     tt_resize(1);
-    tt_clear();
-    clear_search_tables();
-    set_from_fen("startpos");
-    reset_accumulators();
+    SearchState& state = engine_state();
+    start_new_game(state);
+    set_search_position(state, "startpos");
 
     std::string text;
     std::string line;
@@ -99,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     command_loop(input);
 
     FUZZ_CHECK(!search_is_running(), "a search still counts as running after the loop");
-    FUZZ_CHECK(position.state == &game_history.back(), "the position is not the game's last");
-    check_position_consistent();
+    FUZZ_CHECK(state.position.state == &state.game_history.back(), "the position is not the game's last");
+    check_position_consistent(state.position);
     return 0;
 }

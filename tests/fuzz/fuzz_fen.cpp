@@ -23,12 +23,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// The position the target works on.
+Position position;
+GameHistory game_history;
+AccumulatorStack accumulators;
+
 // A stored move (hash move) can be any move of any other position. For every
 // own piece, every target square and every flag that is not screened by
 // comparing with generation, the stored-move test must agree with the
 // generator.
 void check_stored_move_screen() {
-    const StoredMoveOracle oracle;
+    const StoredMoveOracle oracle(position);
     const Color us = position.side_to_move;
     for (Bitboard own = position.occupancy[us]; own; own &= own - 1) {
         const Square from = lowest_square(own);
@@ -36,7 +41,7 @@ void check_stored_move_screen() {
             if (to == from) continue;
             for (int flag : {int(quiet), int(double_push), int(capture), 6, 7}) {
                 const Move m = build_move(from, to, flag);
-                FUZZ_CHECK(is_pseudo_legal(m) == oracle.accepts(m),
+                FUZZ_CHECK(is_pseudo_legal(position, m) == oracle.accepts(m),
                            "the stored-move test disagrees with generation");
             }
         }
@@ -47,63 +52,65 @@ void check_stored_move_screen() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A known position first, so that a rejection can be seen to change nothing.
-    set_from_fen("startpos");
-    const PositionSnapshot before = PositionSnapshot::take();
-    if (set_from_fen(std::string(reinterpret_cast<const char*>(data), size)) != 0) {
-        FUZZ_CHECK(before.same_as_now(), "a rejected FEN changed the position");
+    set_from_fen(position, game_history, "startpos");
+    const PositionSnapshot before = PositionSnapshot::take(position, game_history);
+    if (set_from_fen(position, game_history, std::string(reinterpret_cast<const char*>(data), size)) != 0) {
+        FUZZ_CHECK(before.same_as_now(position, game_history), "a rejected FEN changed the position");
         return 0;
     }
     FUZZ_CHECK(game_history.size() == 1 && position.state == &game_history.back(),
                "an accepted FEN did not restart the game history");
-    check_position_consistent();
+    check_position_consistent(position);
 
     // What "d" prints reads back as the same position.
     const uint64_t key = position.state->key;
     const uint16_t clock = position.state->halfmove_clock;
-    const std::string fen = position_to_fen();
-    FUZZ_CHECK(set_from_fen(fen) == 0, "the engine's own FEN is rejected");
+    const std::string fen = position_to_fen(position);
+    FUZZ_CHECK(set_from_fen(position, game_history, fen) == 0, "the engine's own FEN is rejected");
     FUZZ_CHECK(position.state->key == key && position.state->halfmove_clock == clock,
                "the engine's own FEN reads back as another position");
 
     MoveList moves;
-    generate_legal(moves);
-    FUZZ_CHECK(count_legal() == moves.count(), "count_legal disagrees with generate_legal");
-    reset_accumulators();
-    volatile int32_t eval = evaluate();
+    generate_legal(position, moves);
+    FUZZ_CHECK(count_legal(position) == moves.count(), "count_legal disagrees with generate_legal");
+    reset_accumulators(accumulators, position);
+    volatile int32_t eval = evaluate(position, accumulators);
     (void)eval;
 
-    const PositionSnapshot root = PositionSnapshot::take();
+    const PositionSnapshot root = PositionSnapshot::take(position, game_history);
     uint64_t paths = 0;
     for (Move move : moves) {
-        FUZZ_CHECK(is_pseudo_legal(move) && is_legal(move), "a generated move fails the screens");
+        FUZZ_CHECK(is_pseudo_legal(position, move) && is_legal(position, move),
+                   "a generated move fails the screens");
         BoardState fresh;
-        make_move(move, fresh);
-        check_position_consistent();
+        make_move(position, move, fresh);
+        check_position_consistent(position);
         MoveList replies;
-        generate_legal(replies);
+        generate_legal(position, replies);
         paths += uint64_t(replies.count());
-        push_accumulator(move);
-        eval = evaluate();
-        pop_accumulator();
-        unmake_move(move);
-        FUZZ_CHECK(root.same_as_now(), "make/unmake did not restore the position");
+        push_accumulator(accumulators, position, move);
+        eval = evaluate(position, accumulators);
+        pop_accumulator(accumulators);
+        unmake_move(position, move);
+        FUZZ_CHECK(root.same_as_now(position, game_history), "make/unmake did not restore the position");
     }
     check_stored_move_screen();
-    FUZZ_CHECK(perft(1) == uint64_t(moves.count()), "perft(1) is not the number of moves");
-    FUZZ_CHECK(perft(2) == paths, "perft(2) is not the sum over the moves");
-    FUZZ_CHECK(root.same_as_now(), "perft changed the position");
+    FUZZ_CHECK(perft(position, 1) == uint64_t(moves.count()), "perft(1) is not the number of moves");
+    FUZZ_CHECK(perft(position, 2) == paths, "perft(2) is not the sum over the moves");
+    FUZZ_CHECK(root.same_as_now(position, game_history), "perft changed the position");
 
     // One move's incremental evaluation against the accumulators rebuilt
     // from scratch on the same position.
     if (moves.count() > 0) {
         const Move move = moves.moves[size % size_t(moves.count())];
         BoardState fresh;
-        make_move(move, fresh);
-        push_accumulator(move);
-        const int32_t incremental = evaluate();
-        reset_accumulators();
-        FUZZ_CHECK(evaluate() == incremental, "incremental and rebuilt evaluations differ");
-        unmake_move(move);
+        make_move(position, move, fresh);
+        push_accumulator(accumulators, position, move);
+        const int32_t incremental = evaluate(position, accumulators);
+        reset_accumulators(accumulators, position);
+        FUZZ_CHECK(evaluate(position, accumulators) == incremental,
+                   "incremental and rebuilt evaluations differ");
+        unmake_move(position, move);
     }
     return 0;
 }

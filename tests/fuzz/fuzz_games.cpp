@@ -63,19 +63,17 @@ void check_replay(const datafile::GameRecord& game) {
     std::string error;
     const bool replayed = datafile::replay_game(
         game,
-        [](int, const datafile::MoveEntry&) {
+        [](const Position& position, int, const datafile::MoveEntry&) {
+            check_position_consistent(position);
             // What "datafile dump" prints of the position must read back as it.
-            const datafile::PackedBoard packed = datafile::pack_current_position();
+            const datafile::PackedBoard packed = datafile::pack_position(position);
             datafile::PackedBoard read_back;
             FUZZ_CHECK(datafile::fen_to_packed(datafile::packed_to_fen(packed), read_back),
                        "the FEN of a replayed position does not read back");
             FUZZ_CHECK(read_back == packed, "the FEN of a replayed position reads back as another");
         },
         true, &error);
-    if (replayed)
-        check_position_consistent();
-    else
-        FUZZ_CHECK(!error.empty(), "a replay failed without a reason");
+    if (!replayed) FUZZ_CHECK(!error.empty(), "a replay failed without a reason");
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ TEST(NetworkBlock, EngineEqualsScalarReference) { EXPECT_GT(compare_with_scalar_
 // move, and the start position is close to level.
 TEST(NetworkBlock, SeesMaterial) {
     set_position("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_GT(evaluate(), 400);
+    EXPECT_GT(evaluate(position, accumulators), 400);
     set_position("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-    EXPECT_LT(evaluate(), -400);
+    EXPECT_LT(evaluate(position, accumulators), -400);
     set_position("startpos");
-    EXPECT_LT(std::abs(evaluate()), 100);
+    EXPECT_LT(std::abs(evaluate(position, accumulators)), 100);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ BoardState frames[ACCUMULATOR_STACK_SIZE];
 
 // Makes a move by text and pushes its change record, as the search does.
 Move push(const std::string& text) {
-    const Move m = match_move_text(text);
+    const Move m = match_move_text(position, text);
     EXPECT_NE(m, 0) << text;
-    make_move(m, frames[accumulator_count]);
-    record_move_features(accumulator_stack[accumulator_count], m);
-    ++accumulator_count;
+    make_move(position, m, frames[accumulators.count]);
+    record_move_features(accumulators.entries[accumulators.count], position, m);
+    ++accumulators.count;
     return m;
 }
 
@@ -47,7 +47,7 @@ bool is_empty_cell(const RefreshEntry& cell) {
 // A cell holds exactly the accumulator of its placement, each half computed
 // with the cell's bucket and the mirror flag of the placement's own king.
 ::testing::AssertionResult cell_is_consistent(int wb, int bb) {
-    const RefreshEntry& cell = refresh_table[wb][bb];
+    const RefreshEntry& cell = accumulators.refresh_table[wb][bb];
     WideHalf biases;
     for (int i = 0; i < HIDDEN_SIZE; ++i) biases[i] = network_parameters.feature_biases[i];
     if (is_empty_cell(cell)) {
@@ -66,17 +66,18 @@ bool is_empty_cell(const RefreshEntry& cell) {
 
 TEST(Accumulators, ResetRootsTheStackAndSeedsOneCell) {
     set_position("startpos");
-    EXPECT_EQ(accumulator_count, 1);
-    const Accumulator& root = accumulator_stack[0];
+    EXPECT_EQ(accumulators.count, 1);
+    const Accumulator& root = accumulators.entries[0];
     EXPECT_EQ(root.needs_update, 0);
     EXPECT_EQ(std::memcmp(root.piece_bitboards, position.pieces, sizeof(position.pieces)), 0);
     EXPECT_TRUE(matches_scratch(root));
     for (int wb = 0; wb < KING_BUCKET_COUNT; ++wb)
         for (int bb = 0; bb < KING_BUCKET_COUNT; ++bb) {
-            EXPECT_EQ(is_empty_cell(refresh_table[wb][bb]), wb != 3 || bb != 3) << wb << "," << bb;
+            EXPECT_EQ(is_empty_cell(accumulators.refresh_table[wb][bb]), wb != 3 || bb != 3)
+                << wb << "," << bb;
             EXPECT_TRUE(cell_is_consistent(wb, bb));
         }
-    EXPECT_EQ(std::memcmp(refresh_table[3][3].values, root.values, sizeof(root.values)), 0);
+    EXPECT_EQ(std::memcmp(accumulators.refresh_table[3][3].values, root.values, sizeof(root.values)), 0);
 }
 
 TEST(Accumulators, ChangeRecordsOfEachMoveKind) {
@@ -126,7 +127,7 @@ TEST(Accumulators, ChangeRecordsOfEachMoveKind) {
     for (const Case& c : cases) {
         set_position(c.fen);
         push(c.move);
-        const Accumulator& e = accumulator_stack[1];
+        const Accumulator& e = accumulators.entries[1];
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         EXPECT_TRUE(same(e.added[0], c.added0));
         EXPECT_TRUE(same(e.added[1], c.added1));
@@ -135,7 +136,7 @@ TEST(Accumulators, ChangeRecordsOfEachMoveKind) {
         EXPECT_EQ(e.needs_refresh, c.refresh);
         EXPECT_EQ(e.needs_update, 1);
         EXPECT_EQ(std::memcmp(e.piece_bitboards, position.pieces, sizeof(position.pieces)), 0);
-        update_accumulators();
+        update_accumulators(accumulators);
         EXPECT_EQ(e.needs_update, 0);
         EXPECT_TRUE(matches_scratch(e));
     }
@@ -144,56 +145,56 @@ TEST(Accumulators, ChangeRecordsOfEachMoveKind) {
 TEST(Accumulators, CastlingRefreshesTheKingsHalfThroughItsCell) {
     set_position("r3k2r/pppq1ppp/2n2n2/2bpp3/2BPP1b1/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1");
     push("e1g1");  // white king: relative square 4 (bucket 3) -> 6 (bucket 1)
-    update_accumulators();
-    const Accumulator& e = accumulator_stack[1];
+    update_accumulators(accumulators);
+    const Accumulator& e = accumulators.entries[1];
     EXPECT_TRUE(matches_scratch(e));
-    const RefreshEntry& cell = refresh_table[1][3];
+    const RefreshEntry& cell = accumulators.refresh_table[1][3];
     EXPECT_EQ(std::memcmp(cell.piece_bitboards, e.piece_bitboards, sizeof(e.piece_bitboards)), 0);
     EXPECT_EQ(std::memcmp(cell.values, e.values, sizeof(e.values)), 0);
     EXPECT_TRUE(cell_is_consistent(3, 3));
 
     // Black castles long: its bucket goes 3 -> 2 and the mirror flag clears.
     push("e8c8");
-    update_accumulators();
-    EXPECT_TRUE(matches_scratch(accumulator_stack[2]));
+    update_accumulators(accumulators);
+    EXPECT_TRUE(matches_scratch(accumulators.entries[2]));
     EXPECT_TRUE(cell_is_consistent(1, 2));
-    EXPECT_EQ(std::memcmp(refresh_table[1][2].values, accumulator_stack[2].values,
-                          sizeof(accumulator_stack[2].values)),
+    EXPECT_EQ(std::memcmp(accumulators.refresh_table[1][2].values, accumulators.entries[2].values,
+                          sizeof(accumulators.entries[2].values)),
               0);
 }
 
 TEST(Accumulators, PendingPliesAreComputedOldestFirstByOneUpdate) {
     set_position("startpos");
     for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"}) push(m);
-    EXPECT_EQ(accumulator_count, 6);
-    for (int j = 1; j < 6; ++j) EXPECT_EQ(accumulator_stack[j].needs_update, 1);
-    update_accumulators();
+    EXPECT_EQ(accumulators.count, 6);
+    for (int j = 1; j < 6; ++j) EXPECT_EQ(accumulators.entries[j].needs_update, 1);
+    update_accumulators(accumulators);
     for (int j = 0; j < 6; ++j) {
-        EXPECT_EQ(accumulator_stack[j].needs_update, 0) << j;
-        EXPECT_TRUE(matches_scratch(accumulator_stack[j])) << j;
+        EXPECT_EQ(accumulators.entries[j].needs_update, 0) << j;
+        EXPECT_TRUE(matches_scratch(accumulators.entries[j])) << j;
     }
     // Only the plies above the last computed entry are touched: a corrupted
     // value in entry 4 must survive an update that starts at entry 6.
-    accumulator_stack[4].values[white][0] ^= 0x55;
+    accumulators.entries[4].values[white][0] ^= 0x55;
     push("f8c5");
-    update_accumulators();
-    EXPECT_FALSE(matches_scratch(accumulator_stack[4]));
-    accumulator_stack[4].values[white][0] ^= 0x55;
-    EXPECT_TRUE(matches_scratch(accumulator_stack[6]));
+    update_accumulators(accumulators);
+    EXPECT_FALSE(matches_scratch(accumulators.entries[4]));
+    accumulators.entries[4].values[white][0] ^= 0x55;
+    EXPECT_TRUE(matches_scratch(accumulators.entries[6]));
 }
 
 TEST(Accumulators, EvaluateComputesOnlyWhenPending) {
     set_position("startpos");
     push("d2d4");
-    const int32_t first = evaluate();
-    EXPECT_EQ(accumulator_stack[1].needs_update, 0);
+    const int32_t first = evaluate(position, accumulators);
+    EXPECT_EQ(accumulators.entries[1].needs_update, 0);
     // A second call must not recompute: plant a marker and see it read back.
     int16_t saved[2][HIDDEN_SIZE];
-    std::memcpy(saved, accumulator_stack[1].values, sizeof(saved));
-    EXPECT_EQ(evaluate(), first);
-    for (int16_t& v : accumulator_stack[1].values[0]) v = int16_t(v + 7);
-    evaluate();
-    EXPECT_EQ(accumulator_stack[1].values[0][0], int16_t(saved[0][0] + 7));
+    std::memcpy(saved, accumulators.entries[1].values, sizeof(saved));
+    EXPECT_EQ(evaluate(position, accumulators), first);
+    for (int16_t& v : accumulators.entries[1].values[0]) v = int16_t(v + 7);
+    evaluate(position, accumulators);
+    EXPECT_EQ(accumulators.entries[1].values[0][0], int16_t(saved[0][0] + 7));
 }
 
 // Random walks through the move tree, as a search makes and unmakes moves:
@@ -216,13 +217,13 @@ TEST(Accumulators, RandomWalksMatchScratchComputation) {
     for (const char* start : starts) {
         set_position(start);
         for (int step = 0; step < 1500; ++step) {
-            const int ply = accumulator_count - 1;
+            const int ply = accumulators.count - 1;
             MoveList list;
-            generate_legal(list);
+            generate_legal(position, list);
             const bool retreat = ply > 0 && (list.count() == 0 || ply >= 90 || random() % 100 < 30);
             if (retreat) {
-                --accumulator_count;
-                unmake_move(moves[ply]);
+                --accumulators.count;
+                unmake_move(position, moves[ply]);
             } else if (list.count() > 0) {
                 // Prefer the moves that exercise special updates.
                 std::vector<Move> special;
@@ -245,14 +246,14 @@ TEST(Accumulators, RandomWalksMatchScratchComputation) {
                 promotions += flag >= promo_knight && flag <= promo_queen;
                 capture_promotions += flag >= promo_capture_knight;
                 moves[ply + 1] = m;
-                make_move(m, frames[ply + 1]);
-                push_accumulator(m);
+                make_move(position, m, frames[ply + 1]);
+                push_accumulator(accumulators, position, m);
             }
-            if (accumulator_count > 1 && random() % 100 < 35) {
-                const Accumulator& top = accumulator_stack[accumulator_count - 1];
+            if (accumulators.count > 1 && random() % 100 < 35) {
+                const Accumulator& top = accumulators.entries[accumulators.count - 1];
                 if (top.needs_update) {
-                    multi_ply_updates += accumulator_stack[accumulator_count - 2].needs_update;
-                    update_accumulators();
+                    multi_ply_updates += accumulators.entries[accumulators.count - 2].needs_update;
+                    update_accumulators(accumulators);
                 }
                 ASSERT_EQ(std::memcmp(top.piece_bitboards, position.pieces, sizeof(position.pieces)), 0);
                 ASSERT_TRUE(matches_scratch(top)) << start << " step " << step;

@@ -14,7 +14,7 @@ namespace {
 
 int eval_of(const std::string& fen) {
     set_position(fen);
-    return evaluate();
+    return evaluate(position, accumulators);
 }
 
 // netbuild gives every output bucket the same bias, 20 centipawns for the

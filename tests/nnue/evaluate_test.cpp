@@ -173,15 +173,17 @@ TEST(Evaluate, OutputBucketByPieceCount) {
                               3,  4,  4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7};
     for (int n = 2; n <= 32; ++n) EXPECT_EQ(output_bucket(n), expected[n]) << n;
 
-    // evaluate() picks the bucket from the board: remove pieces one by one
+    // evaluate(position, accumulators) picks the bucket from the board: remove pieces one by one
     // from the start position (kings stay) and compare with each bucket.
     const std::string placement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
     std::string board = placement;
     for (int n = 32; n >= 2; --n) {
         set_position(board + " w - - 0 1");
         ASSERT_EQ(popcount(position.occupied), n);
-        const Accumulator& top = accumulator_stack[0];
-        EXPECT_EQ(evaluate(), output_layer(top.values[white], top.values[black], expected[n])) << n;
+        const Accumulator& top = accumulators.entries[0];
+        EXPECT_EQ(evaluate(position, accumulators),
+                  output_layer(top.values[white], top.values[black], expected[n]))
+            << n;
         // Replace the next non-king piece by an empty square.
         for (char& ch : board)
             if (std::isalpha(static_cast<unsigned char>(ch)) && ch != 'k' && ch != 'K') {
@@ -207,21 +209,21 @@ TEST(Evaluate, ColourMirrorSymmetry) {
         BoardState frames[40];
         for (int ply = 0; ply < 40; ++ply) {
             MoveList list;
-            generate_legal(list);
+            generate_legal(position, list);
             if (list.count() == 0) break;
-            make_move(list.moves[random() % list.count()], frames[ply]);
-            fens.push_back(position_to_fen());
+            make_move(position, list.moves[random() % list.count()], frames[ply]);
+            fens.push_back(position_to_fen(position));
         }
     }
     ASSERT_GT(fens.size(), 100u);
     for (const std::string& fen : fens) {
         set_position(fen);
-        const int32_t eval = evaluate();
-        Accumulator original = accumulator_stack[0];
+        const int32_t eval = evaluate(position, accumulators);
+        Accumulator original = accumulators.entries[0];
         const std::string mirrored = mirrored_fen();
         set_position(mirrored);
-        EXPECT_EQ(evaluate(), eval) << fen << " / " << mirrored;
-        EXPECT_EQ(std::memcmp(original.values[white], accumulator_stack[0].values[black],
+        EXPECT_EQ(evaluate(position, accumulators), eval) << fen << " / " << mirrored;
+        EXPECT_EQ(std::memcmp(original.values[white], accumulators.entries[0].values[black],
                               sizeof(original.values[white])),
                   0)
             << fen;

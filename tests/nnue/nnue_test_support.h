@@ -19,6 +19,7 @@
 #include "nnue/evaluate.h"
 #include "nnue/network.h"
 #include "nnue/scalar_evaluate.h"
+#include "tests/test_helpers.h"
 
 namespace nnue_test {
 
@@ -79,8 +80,8 @@ inline ::testing::AssertionResult same_half(const int16_t* actual, const WideHal
 }
 
 // Random games from a few starts, played as the search plays them (one
-// accumulator pushed per move, updated lazily by evaluate()): after every
-// move evaluate() must equal the scalar reference of nnue/scalar_evaluate.h
+// accumulator pushed per move, updated lazily by evaluate(position, accumulators)): after every
+// move evaluate(position, accumulators) must equal the scalar reference of nnue/scalar_evaluate.h
 // on the same board with the embedded block, and the top accumulator its
 // halves. Returns the number of positions compared.
 inline int compare_with_scalar_reference(uint64_t seed) {
@@ -97,27 +98,27 @@ inline int compare_with_scalar_reference(uint64_t seed) {
     };
     int compared = 0;
     for (const char* start : starts) {
-        EXPECT_EQ(set_from_fen(start), 0) << start;
-        reset_accumulators();
+        EXPECT_EQ(set_from_fen(position, game_history, start), 0) << start;
+        reset_accumulators(accumulators, position);
         BoardState frames[60];
         for (int ply = 0; ply < 60; ++ply) {
             MoveList list;
-            generate_legal(list);
+            generate_legal(position, list);
             if (list.count() == 0) break;
             const Move m = list.moves[next(list.count())];
-            make_move(m, frames[ply]);
-            push_accumulator(m);
-            const int32_t engine = evaluate();
+            make_move(position, m, frames[ply]);
+            push_accumulator(accumulators, position, m);
+            const int32_t engine = evaluate(position, accumulators);
             const int32_t reference =
                 scalar_evaluate(network_parameters, position.board, position.side_to_move);
-            const Accumulator& top = accumulator_stack[accumulator_count - 1];
+            const Accumulator& top = accumulators.entries[accumulators.count - 1];
             for (Color c : {white, black}) {
                 int16_t half[HIDDEN_SIZE];
                 scalar_accumulator_half(network_parameters, position.board, c, half);
                 EXPECT_EQ(std::memcmp(half, top.values[c], sizeof half), 0)
                     << start << " ply " << ply << " colour " << int(c);
             }
-            EXPECT_EQ(engine, reference) << start << " ply " << ply << ": " << position_to_fen();
+            EXPECT_EQ(engine, reference) << start << " ply " << ply << ": " << position_to_fen(position);
             ++compared;
         }
     }

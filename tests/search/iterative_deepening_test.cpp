@@ -80,8 +80,8 @@ TEST(AspirationWindow, ScoreOutsideTheWindowIsSearchedAgain) {
         search_test::fresh_search_state();
         test_helpers::set_position(r.fen);
         std::vector<SearchResult> iterations;
-        const SearchResult result =
-            search_fixed_depth(r.depth, [&](const SearchResult& s) { iterations.push_back(s); });
+        const SearchResult result = search_fixed_depth(
+            test_state(), r.depth, [&](const SearchResult& s) { iterations.push_back(s); });
         EXPECT_EQ(result.depth, r.depth) << r.fen;
         EXPECT_EQ(result.score, r.score) << r.fen;
         ASSERT_EQ(iterations.size(), size_t(r.depth)) << r.fen;

@@ -47,7 +47,7 @@ struct MovePickerTest : testing::Test {
 TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
     test_helpers::set_position("startpos");
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const auto picked = drain(picker);
     const std::vector<std::string> expected = {"a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4",
                                                "h2h4", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
@@ -62,7 +62,7 @@ TEST_F(MovePickerTest, StartPositionWithEmptyHistoriesKeepsGenerationOrder) {
 TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
     test_helpers::set_position("startpos");
     MovePicker picker;
-    picker.init(match_move_text("g1f3"), entry, false, 0);
+    picker.init(position, test_state().history, match_move_text(position, "g1f3"), entry, false, 0);
     EXPECT_EQ(picker.stage, STAGE_TT_MOVE);
     const auto picked = drain(picker);
     ASSERT_EQ(picked.size(), 20u);
@@ -75,7 +75,7 @@ TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
 TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
     test_helpers::set_position("4k3/P7/8/8/8/8/4P3/R3K2R w KQ - 0 1");
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const auto moves = texts(drain(picker));
     ASSERT_GE(moves.size(), 8u);
     const std::vector<std::string> head = {"a7a8q", "a7a8r", "a7a8b", "a7a8n", "e2e4", "e2e3"};
@@ -90,13 +90,13 @@ TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
 
 TEST_F(MovePickerTest, HistoriesOrderTheQuietMoves) {
     test_helpers::set_position("startpos");
-    butterfly_history[white][62][45] = 1000;  // g1f3: (1000 + 0) / 2 = 500
-    piece_to_history[white][pawn][36] = 301;  // e2e4: 150
-    butterfly_history[white][52][44] = -4000;  // e2e3: -2000
+    test_state().history.butterfly[white][62][45] = 1000;  // g1f3: (1000 + 0) / 2 = 500
+    test_state().history.piece_to[white][pawn][36] = 301;  // e2e4: 150
+    test_state().history.butterfly[white][52][44] = -4000;  // e2e3: -2000
     stack[7].cont_index = uint16_t(knight * 64 + 21);  // opponent's Nf6 one ply back
-    continuation_history_1[white][knight][21][pawn][35] = 700;  // d2d4
+    test_state().history.continuation_1[white][knight][21][pawn][35] = 700;  // d2d4
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const auto picked = drain(picker);
     ASSERT_EQ(picked.size(), 20u);
     EXPECT_EQ(picked[0].move, "d2d4");
@@ -115,7 +115,7 @@ TEST_F(MovePickerTest, CapturesByVictimThenLosingCapturesAfterTheQuiets) {
     // a free knight on g5; the pawn can take a bishop.
     test_helpers::set_position("4k3/8/2p5/r2p2n1/8/5b2/3Q2P1/4K3 w - - 0 1");
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const auto picked = drain(picker);
     ASSERT_GE(picked.size(), 5u);
     EXPECT_EQ(picked[0].move, "d2a5");
@@ -133,9 +133,9 @@ TEST_F(MovePickerTest, CapturesByVictimThenLosingCapturesAfterTheQuiets) {
 
 TEST_F(MovePickerTest, CaptureHistoryAndPromotionValueEnterTheScore) {
     test_helpers::set_position("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-    capture_history[white][pawn][rook][1] = -50;
+    test_state().history.capture[white][pawn][rook][1] = -50;
     MovePicker picker;
-    picker.init(0, entry, true, 0);
+    picker.init(position, test_state().history, 0, entry, true, 0);
     const auto picked = drain(picker);
     ASSERT_EQ(picked.size(), 4u);
     EXPECT_EQ(picked[0].move, "a7b8q");
@@ -147,7 +147,7 @@ TEST_F(MovePickerTest, CaptureHistoryAndPromotionValueEnterTheScore) {
 TEST_F(MovePickerTest, SkipQuietsGoesStraightToTheHeldBackCaptures) {
     test_helpers::set_position("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     uint32_t first = picker.next_move();
     EXPECT_EQ(picker.stage, STAGE_QUIETS);
     EXPECT_NE(move_to_text(picker_move(first)), "d2d5");
@@ -160,7 +160,7 @@ TEST_F(MovePickerTest, SkipQuietsGoesStraightToTheHeldBackCaptures) {
 
     // Without a held-back capture, skip_quiets ends the picker.
     test_helpers::set_position("startpos");
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     picker.next_move();
     picker.skip_quiets();
     EXPECT_EQ(picker.next_move(), 0u);
@@ -170,11 +170,11 @@ TEST_F(MovePickerTest, SkipQuietsGoesStraightToTheHeldBackCaptures) {
 TEST_F(MovePickerTest, CapturesOnlyNeverReturnsALosingCapture) {
     test_helpers::set_position("4k3/8/2p5/3p2n1/8/8/3Q4/4K3 w - - 0 1");
     MovePicker picker;
-    picker.init(0, entry, true, 0);
+    picker.init(position, test_state().history, 0, entry, true, 0);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{"d2g5"});
 
     // A threshold above the capture's exchange value holds it back as well.
-    picker.init(0, entry, true, 782);
+    picker.init(position, test_state().history, 0, entry, true, 782);
     EXPECT_TRUE(drain(picker).empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(MovePickerTest, DoubleCheckGivesKingMovesOnlyCapturesFirst) {
     test_helpers::set_position("4r2k/8/8/8/1b6/6Q1/5n2/4K3 w - - 0 1");
     ASSERT_EQ(popcount(position.state->checkers), 2);
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const std::vector<std::string> expected = {"e1f2", "e1d2", "e1d1", "e1f1"};
     EXPECT_EQ(texts(drain(picker)), expected);
 }
@@ -192,16 +192,16 @@ TEST_F(MovePickerTest, SingleCheckEvasionsBlockOrStepAside) {
     // block on the e-file, and the king never steps onto e2 (still on the line).
     test_helpers::set_position("k3r3/8/8/8/8/5N2/B7/Q3K3 w - - 0 1");
     MovePicker picker;
-    picker.init(0, entry, false, 0);
+    picker.init(position, test_state().history, 0, entry, false, 0);
     const std::vector<std::string> expected = {"f3e5", "a2e6", "a1e5", "e1d2", "e1f2", "e1d1", "e1f1"};
     EXPECT_EQ(texts(drain(picker)), expected);
 
     // In check by a knight the only non-king captures take the knight.
     test_helpers::set_position("1k6/8/8/8/8/3n4/8/R3K2R w - - 0 1");
-    picker.init(0, entry, true, -10000);
+    picker.init(position, test_state().history, 0, entry, true, -10000);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{});
     test_helpers::set_position("1k6/8/8/8/8/3n4/8/3RK2R w - - 0 1");
-    picker.init(0, entry, true, -10000);
+    picker.init(position, test_state().history, 0, entry, true, -10000);
     EXPECT_EQ(texts(drain(picker)), std::vector<std::string>{"d1d3"});
 }
 
@@ -225,7 +225,7 @@ TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
             test_helpers::set_position(start);
             for (int ply = 0; ply < 60; ++ply) {
                 MoveList legal;
-                generate_legal(legal);
+                generate_legal(position, legal);
                 if (legal.count() == 0) break;
                 std::vector<Move> expected(legal.begin(), legal.end());
                 std::sort(expected.begin(), expected.end());
@@ -233,18 +233,18 @@ TEST_F(MovePickerTest, HandsOutExactlyTheLegalMovesOverRandomGames) {
                 // A random table move (legal or not) must not disturb the set.
                 const Move tt = expected[next_random() % expected.size()];
                 MovePicker picker;
-                picker.init(next_random() % 2 ? tt : 0, entry, false, 0);
+                picker.init(position, test_state().history, next_random() % 2 ? tt : 0, entry, false, 0);
                 std::vector<Move> got;
                 while (uint32_t picked = picker.next_move())
-                    if (is_legal(picker_move(picked))) got.push_back(picker_move(picked));
+                    if (is_legal(position, picker_move(picked))) got.push_back(picker_move(picked));
                 std::sort(got.begin(), got.end());
                 ASSERT_EQ(got, expected) << "position " << positions << " of " << start;
 
                 // Captures-only mode yields only capture kinds.
-                picker.init(0, entry, true, -30000);
+                picker.init(position, test_state().history, 0, entry, true, -30000);
                 while (uint32_t picked = picker.next_move()) ASSERT_TRUE(is_capture(picker_move(picked)));
 
-                record_move(expected[next_random() % expected.size()]);
+                record_move(position, game_history, expected[next_random() % expected.size()]);
                 ++positions;
             }
         }

@@ -53,7 +53,7 @@ TEST(Pruning, NullMoveNeedsAPieceBesidesKingsAndPawns) {
     };
     for (auto [fen, expected] : rows) {
         test_helpers::set_position(fen);
-        EXPECT_EQ(null_move_material(), expected) << fen;
+        EXPECT_EQ(null_move_material(position), expected) << fen;
     }
 }
 

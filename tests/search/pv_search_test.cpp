@@ -21,17 +21,17 @@ struct PvSearchTest : testing::Test {
     // Searches one child of the current position at ply 1 with the given
     // window; returns the child's score and the nodes it took.
     std::pair<int, uint32_t> search_child(const std::string& move, int alpha, int beta, int depth) {
-        const Move m = match_move_text(move);
+        const Move m = match_move_text(position, move);
         EXPECT_NE(m, 0) << move;
         BoardState state;
-        make_move(m, state);
-        push_accumulator(m);
+        make_move(position, m, state);
+        push_accumulator(accumulators, position, m);
         PvLine pv;
-        node_count = 0;
-        const int score = pv_search(alpha, beta, depth, pv, false, &stack[ROOT_ENTRY + 1]);
-        const uint32_t nodes = node_count;
-        pop_accumulator();
-        unmake_move(m);
+        test_state().nodes = 0;
+        const int score = pv_search(test_state(), alpha, beta, depth, pv, false, &stack[ROOT_ENTRY + 1]);
+        const uint32_t nodes = test_state().nodes;
+        pop_accumulator(accumulators);
+        unmake_move(position, m);
         return {score, nodes};
     }
 
@@ -53,7 +53,7 @@ TEST_F(PvSearchTest, FindsMatesWithExactScores) {
     for (const Row& r : rows) {
         search_test::fresh_search_state();
         test_helpers::set_position(r.fen);
-        const SearchResult result = search_fixed_depth(r.depth);
+        const SearchResult result = search_fixed_depth(test_state(), r.depth);
         EXPECT_EQ(result.score, r.score) << r.fen;
         EXPECT_EQ(result.depth, r.depth) << r.fen;
         ASSERT_GT(result.pv.length, 0) << r.fen;
@@ -70,7 +70,7 @@ TEST_F(PvSearchTest, RootWithoutLegalMoves) {
     };
     for (auto [fen, expected] : rows) {
         test_helpers::set_position(fen);
-        const SearchResult result = search_fixed_depth(4);
+        const SearchResult result = search_fixed_depth(test_state(), 4);
         EXPECT_EQ(result.score, expected) << fen;
         EXPECT_EQ(result.pv.length, 0) << fen;
     }
@@ -80,11 +80,11 @@ TEST_F(PvSearchTest, FiftyMoveRuleBeatsCheckmate) {
     // After Ra8# the clock reads 100: a draw, not a mate.
     test_helpers::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80");
     EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, 0);
-    EXPECT_EQ(search_fixed_depth(3).score, 0);
+    EXPECT_EQ(search_fixed_depth(test_state(), 3).score, 0);
     // One ply earlier the clock reads 99 after the mate: still a mate.
     test_helpers::set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 98 80");
     EXPECT_EQ(search_child("a1a8", -infinite_score, infinite_score, 2).first, -31998);
-    EXPECT_EQ(search_fixed_depth(3).score, 31998);
+    EXPECT_EQ(search_fixed_depth(test_state(), 3).score, 31998);
 }
 
 TEST_F(PvSearchTest, ThirdOccurrenceIsADrawSecondIsNot) {
@@ -103,26 +103,26 @@ TEST_F(PvSearchTest, UpcomingRepetitionLetsTheNodeClaimADraw) {
     test_helpers::set_position("startpos", "g1f3 g8f6 f3g1");
     // Black to move can return to a position inside the tree (ply 5 > 3).
     PvLine pv;
-    node_count = 0;
-    EXPECT_EQ(pv_search(-50, -10, 3, pv, false, &stack[ROOT_ENTRY + 5]), 0);
-    EXPECT_EQ(node_count, 1u);
+    test_state().nodes = 0;
+    EXPECT_EQ(pv_search(test_state(), -50, -10, 3, pv, false, &stack[ROOT_ENTRY + 5]), 0);
+    EXPECT_EQ(test_state().nodes, 1u);
     // At the root nothing of this applies.
-    node_count = 0;
-    pv_search(-50, -10, 1, pv, false, &stack[ROOT_ENTRY]);
-    EXPECT_GT(node_count, 1u);
+    test_state().nodes = 0;
+    pv_search(test_state(), -50, -10, 1, pv, false, &stack[ROOT_ENTRY]);
+    EXPECT_GT(test_state().nodes, 1u);
 }
 
 TEST_F(PvSearchTest, ExactTableEntryEndsOnlyNonPvNodes) {
     test_helpers::set_position("startpos");
     const uint64_t key = position.state->key;
-    tt_store(tt_slot(key), key, 123, 2, 0, match_move_text("e2e4"), 10, bound_exact);
+    tt_store(tt_slot(key), key, 123, 2, 0, match_move_text(position, "e2e4"), 10, bound_exact);
     PvLine pv;
-    node_count = 0;
-    EXPECT_EQ(pv_search(0, 1, 5, pv, true, &stack[ROOT_ENTRY + 2]), 123);
-    EXPECT_EQ(node_count, 1u);
-    node_count = 0;
-    pv_search(-100, 200, 2, pv, false, &stack[ROOT_ENTRY + 2]);
-    EXPECT_GT(node_count, 1u);
+    test_state().nodes = 0;
+    EXPECT_EQ(pv_search(test_state(), 0, 1, 5, pv, true, &stack[ROOT_ENTRY + 2]), 123);
+    EXPECT_EQ(test_state().nodes, 1u);
+    test_state().nodes = 0;
+    pv_search(test_state(), -100, 200, 2, pv, false, &stack[ROOT_ENTRY + 2]);
+    EXPECT_GT(test_state().nodes, 1u);
 }
 
 TEST_F(PvSearchTest, NodeCountsAreReproducible) {
@@ -133,7 +133,7 @@ TEST_F(PvSearchTest, NodeCountsAreReproducible) {
         for (SearchResult& run : runs) {
             search_test::fresh_search_state();
             test_helpers::set_position(fen);
-            run = search_fixed_depth(7);
+            run = search_fixed_depth(test_state(), 7);
         }
         EXPECT_EQ(runs[0].nodes, runs[1].nodes) << fen;
         EXPECT_EQ(runs[0].score, runs[1].score) << fen;
@@ -146,22 +146,22 @@ TEST_F(PvSearchTest, SearchLeavesThePositionAndAccumulatorsUntouched) {
     test_helpers::set_position("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     const Position before = position;
     const BoardState state_before = *position.state;
-    const int count_before = accumulator_count;
-    const SearchResult result = search_fixed_depth(6);
+    const int count_before = accumulators.count;
+    const SearchResult result = search_fixed_depth(test_state(), 6);
     EXPECT_EQ(move_to_text(result.pv.moves[0]), "h5f7");  // scholar's mate
     EXPECT_EQ(result.score, 31998);
     EXPECT_EQ(std::memcmp(&before, &position, sizeof(Position)), 0);
     EXPECT_EQ(position.state->key, state_before.key);
-    EXPECT_EQ(accumulator_count, count_before);
+    EXPECT_EQ(accumulators.count, count_before);
 }
 
 TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
     test_helpers::set_position("startpos");
-    const SearchResult full = search_fixed_depth(6);
+    const SearchResult full = search_fixed_depth(test_state(), 6);
     search_test::fresh_search_state();
-    node_limit = full.nodes / 2;
-    const SearchResult limited = search_fixed_depth(6);
-    node_limit = 0;
+    test_state().node_limit = full.nodes / 2;
+    const SearchResult limited = search_fixed_depth(test_state(), 6);
+    test_state().node_limit = 0;
     EXPECT_LT(limited.depth, 6);
     EXPECT_GE(limited.depth, 1);
     EXPECT_LE(limited.nodes, full.nodes / 2 + 10000);
@@ -175,7 +175,7 @@ TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
     ASSERT_EQ(root->ep_square, 44);
     const uint64_t key = root->key;
     BoardState fresh;
-    make_null_move(fresh);
+    make_null_move(position, fresh);
     EXPECT_EQ(position.state, &fresh);
     EXPECT_EQ(position.side_to_move, white);
     EXPECT_EQ(fresh.previous, root);
@@ -187,7 +187,7 @@ TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
     EXPECT_EQ(fresh.repetitions, 1);
     EXPECT_EQ(fresh.halfmove_clock, root->halfmove_clock);
     EXPECT_EQ(fresh.castling_rights, root->castling_rights);
-    unmake_null_move();
+    unmake_null_move(position);
     EXPECT_EQ(position.state, root);
     EXPECT_EQ(position.side_to_move, black);
 
@@ -195,9 +195,9 @@ TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
     // pinned by the bishop on b4 once White is to move.
     test_helpers::set_position("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
     EXPECT_EQ(position.state->pinned, 0u);
-    make_null_move(fresh);
+    make_null_move(position, fresh);
     EXPECT_EQ(fresh.pinned, square_bb(42));
-    unmake_null_move();
+    unmake_null_move(position);
 }
 
 }  // namespace

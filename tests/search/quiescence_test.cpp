@@ -13,7 +13,10 @@ struct QuiescenceTest : testing::Test {
         init_search_stack(stack);
     }
     // The node's stand-pat score as quiescence computes it.
-    static int stand_pat() { return int16_t(corrected_eval(int16_t(evaluate()))); }
+    static int stand_pat() {
+        return int16_t(
+            corrected_eval(test_state().history, position, int16_t(evaluate(position, accumulators))));
+    }
     TTEntry* slot() const { return tt_slot(position.state->key); }
 
     SearchStackEntry stack[SEARCH_STACK_SIZE];
@@ -23,11 +26,11 @@ struct QuiescenceTest : testing::Test {
 TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
-    EXPECT_EQ(quiescence(-1000, 1000, root), sp);
+    EXPECT_EQ(quiescence(test_state(), -1000, 1000, root), sp);
     const TTEntry* s = slot();
     EXPECT_EQ(s->key, position.state->key);
     EXPECT_EQ(s->score, sp);
-    EXPECT_EQ(s->eval, int16_t(evaluate()));
+    EXPECT_EQ(s->eval, int16_t(evaluate(position, accumulators)));
     EXPECT_EQ(s->depth, 0);
     EXPECT_EQ(s->move, 0);
     EXPECT_EQ(s->gen_bound & 3, bound_upper);
@@ -36,9 +39,10 @@ TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
 TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
-    const Move g1f3 = match_move_text("g1f3");
-    tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate()), g1f3, 5, bound_lower);
-    EXPECT_EQ(quiescence(sp - 100, sp + 100, root), sp + 50);
+    const Move g1f3 = match_move_text(position, "g1f3");
+    tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate(position, accumulators)), g1f3, 5,
+             bound_lower);
+    EXPECT_EQ(quiescence(test_state(), sp - 100, sp + 100, root), sp + 50);
     EXPECT_EQ(slot()->move, g1f3);
     EXPECT_EQ(slot()->depth, 0);
     EXPECT_EQ(slot()->gen_bound & 3, bound_upper);
@@ -48,24 +52,24 @@ TEST_F(QuiescenceTest, TableCutoffsByBound) {
     test_helpers::set_position("startpos");
     const uint64_t key = position.state->key;
     tt_store(slot(), key, 77, 0, 0, 0, 0, bound_exact);
-    EXPECT_EQ(quiescence(-5, 5, root), 77);  // exact: at any depth and window
+    EXPECT_EQ(quiescence(test_state(), -5, 5, root), 77);  // exact: at any depth and window
     tt_store(slot(), key, 300, 0, 0, 0, 0, bound_lower);
-    EXPECT_EQ(quiescence(-5, 5, root), 300);
+    EXPECT_EQ(quiescence(test_state(), -5, 5, root), 300);
     tt_store(slot(), key, -300, 0, 0, 0, 0, bound_upper);
-    EXPECT_EQ(quiescence(-5, 5, root), -300);
+    EXPECT_EQ(quiescence(test_state(), -5, 5, root), -300);
 }
 
 TEST_F(QuiescenceTest, StandPatAtOrAboveBetaStoresNothing) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
-    EXPECT_EQ(quiescence(sp - 10, sp, root), sp);
+    EXPECT_EQ(quiescence(test_state(), sp - 10, sp, root), sp);
     EXPECT_EQ(slot()->key, 0u);
 }
 
 TEST_F(QuiescenceTest, CheckmatedSideGetsItsStandPat) {
     test_helpers::set_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     const int sp = stand_pat();
-    EXPECT_EQ(quiescence(-infinite_score, infinite_score, root), sp);
+    EXPECT_EQ(quiescence(test_state(), -infinite_score, infinite_score, root), sp);
 }
 
 TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
@@ -88,9 +92,9 @@ TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
         test_helpers::set_position(r.fen);
         tt_clear();
         const int alpha = stand_pat() + r.victim_value + 150 + r.margin;
-        node_count = 0;
-        quiescence(alpha, alpha + 1, root);
-        EXPECT_EQ(node_count > 1, r.searched) << r.what;
+        test_state().nodes = 0;
+        quiescence(test_state(), alpha, alpha + 1, root);
+        EXPECT_EQ(test_state().nodes > 1, r.searched) << r.what;
     }
 }
 
@@ -98,10 +102,10 @@ TEST_F(QuiescenceTest, CutoffRewardsTheCaptureHistory) {
     // Taking the free queen fails high.
     test_helpers::set_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     const int sp = stand_pat();
-    EXPECT_GE(quiescence(sp + 10, sp + 11, root), sp + 11);
-    EXPECT_EQ(capture_history[white][pawn][queen][27], 100);
+    EXPECT_GE(quiescence(test_state(), sp + 10, sp + 11, root), sp + 11);
+    EXPECT_EQ(test_state().history.capture[white][pawn][queen][27], 100);
     EXPECT_EQ(slot()->gen_bound & 3, bound_lower);
-    EXPECT_EQ(slot()->move, match_move_text("e4d5"));
+    EXPECT_EQ(slot()->move, match_move_text(position, "e4d5"));
 }
 
 }  // namespace

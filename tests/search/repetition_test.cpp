@@ -54,39 +54,39 @@ struct UpcomingRepetition : testing::Test {
 TEST_F(UpcomingRepetition, CycleInsideTheSearchTree) {
     test_helpers::set_position("startpos", "g1f3 g8f6 f3g1");
     // Black can return to the start position with Ng8.
-    EXPECT_TRUE(has_upcoming_repetition(4));  // start position lies inside the tree
-    EXPECT_FALSE(has_upcoming_repetition(3));  // at the root, seen only once
-    EXPECT_FALSE(has_upcoming_repetition(0));
+    EXPECT_TRUE(has_upcoming_repetition(position, 4));  // start position lies inside the tree
+    EXPECT_FALSE(has_upcoming_repetition(position, 3));  // at the root, seen only once
+    EXPECT_FALSE(has_upcoming_repetition(position, 0));
 }
 
 TEST_F(UpcomingRepetition, CycleBeforeTheRootNeedsASecondOccurrence) {
     test_helpers::set_position("startpos", "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1");
     ASSERT_EQ(position.state->previous->previous->previous->repetitions, 2);
-    EXPECT_TRUE(has_upcoming_repetition(0));
-    EXPECT_TRUE(has_upcoming_repetition(2));
+    EXPECT_TRUE(has_upcoming_repetition(position, 0));
+    EXPECT_TRUE(has_upcoming_repetition(position, 2));
 }
 
 TEST_F(UpcomingRepetition, ShortOrIrreversibleHistoryHasNoCycle) {
     test_helpers::set_position("startpos", "g1f3 g8f6");
-    EXPECT_FALSE(has_upcoming_repetition(10));  // only two plies back
+    EXPECT_FALSE(has_upcoming_repetition(position, 10));  // only two plies back
     test_helpers::set_position("startpos", "g1f3 e7e5 f3g1");  // the pawn move cannot be undone
-    EXPECT_FALSE(has_upcoming_repetition(10));
+    EXPECT_FALSE(has_upcoming_repetition(position, 10));
 }
 
 TEST_F(UpcomingRepetition, ReturningMoveMustLeaveTheLowerSquareEmpty) {
     // The stored king move d8-e8 runs from the lower square d8: with the king
     // standing on d8 the occupancy test fails and the cycle is not reported.
     test_helpers::set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a2 e8d8 a2a1");
-    EXPECT_FALSE(has_upcoming_repetition(10));
+    EXPECT_FALSE(has_upcoming_repetition(position, 10));
     // Going back from f8 to e8 starts on the higher square: reported.
     test_helpers::set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a2 e8f8 a2a1");
-    EXPECT_TRUE(has_upcoming_repetition(10));
+    EXPECT_TRUE(has_upcoming_repetition(position, 10));
 }
 
 TEST_F(UpcomingRepetition, KnightReturnIsNeverBlocked) {
     test_helpers::set_position("4k3/8/8/8/8/8/1n6/R3K3 w - - 0 1", "a1a3 b2d1 a3a1");
     // Black's knight can go back d1-b2 (a knight is never blocked).
-    EXPECT_TRUE(has_upcoming_repetition(10));
+    EXPECT_TRUE(has_upcoming_repetition(position, 10));
 }
 
 }  // namespace

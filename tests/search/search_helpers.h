@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/startup.h"
 #include "search/tt.h"
+#include "tests/test_helpers.h"
 
 namespace search_test {
 
@@ -23,9 +24,8 @@ inline void fresh_search_state() {
         initialise_search(16);
         started = true;
     }
-    tt_clear();
-    clear_search_tables();
-    node_limit = 0;
+    start_new_game(test_state());
+    test_state().node_limit = 0;
     stop_flag.store(false);
 }
 

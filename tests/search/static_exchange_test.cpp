@@ -32,9 +32,9 @@ TEST(StaticExchange, Examples) {
     };
     for (const Row& r : rows) {
         test_helpers::set_position(r.fen);
-        const Move m = match_move_text(r.move);
+        const Move m = match_move_text(position, r.move);
         ASSERT_NE(m, 0) << r.what;
-        EXPECT_EQ(static_exchange(m), r.expected) << r.what;
+        EXPECT_EQ(static_exchange(position, m), r.expected) << r.what;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
+#include "tests/test_helpers.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/replay.h"
 
@@ -29,23 +30,23 @@ std::string temp_path(const std::string& name) {
 GameRecord random_game(const std::string& fen, int plies, uint32_t seed,
                        std::vector<TrainingPosition>* expected = nullptr) {
     std::mt19937 rng(seed);
-    EXPECT_EQ(set_from_fen(fen), 0);
+    EXPECT_EQ(set_from_fen(position, game_history, fen), 0);
     GameRecord game;
-    game.start = pack_current_position();
+    game.start = pack_position(position);
     game.result = uint8_t(rng() % 3);
     game.termination = end_move_limit;
     std::vector<BoardState> states(plies);
     MoveList legal;
     for (int i = 0; i < plies; ++i) {
-        generate_legal(legal);
+        generate_legal(position, legal);
         if (legal.count() == 0) break;
         MoveEntry e;
         e.move = legal.moves[rng() % legal.count()];
         e.score = int16_t(int(rng() % 64001) - 32000);
         e.train = rng() % 4 != 0;
-        if (e.train && expected) expected->push_back(current_training_position(e.score, game.result));
+        if (e.train && expected) expected->push_back(training_position(position, e.score, game.result));
         game.moves.push_back(e);
-        make_move(e.move, states[i]);
+        make_move(position, e.move, states[i]);
     }
     return game;
 }
@@ -218,7 +219,10 @@ TEST(GameReplay, WrittenGamesReplayToTheSamePositions) {
         ASSERT_EQ(g, games[index++]);
         std::string error;
         ASSERT_TRUE(replay_game(
-            g, [&](int, const MoveEntry& e) { seen.push_back(current_training_position(e.score, g.result)); },
+            g,
+            [&](const Position& pos, int, const MoveEntry& e) {
+                seen.push_back(training_position(pos, e.score, g.result));
+            },
             false, &error))
             << error;
     }
@@ -240,7 +244,7 @@ TEST(GameReplay, StopsAtAnIllegalMove) {
     int visited = 0;
     std::string error;
     EXPECT_FALSE(replay_game(
-        game, [&](int, const MoveEntry&) { ++visited; }, true, &error));
+        game, [&](const Position&, int, const MoveEntry&) { ++visited; }, true, &error));
     EXPECT_EQ(visited, 4);
     EXPECT_NE(error.find("ply 4"), std::string::npos);
 }
@@ -255,7 +259,7 @@ TEST(GameReplay, InsufficientMaterial) {
         {"8/8/8/3k4/8/8/3KP3/8 w - - 0 1", false}, {"8/8/8/3k4/8/8/3KR3/8 w - - 0 1", false},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(set_from_fen(c.fen), 0);
-        EXPECT_EQ(insufficient_material(), c.insufficient) << c.fen;
+        ASSERT_EQ(set_from_fen(position, game_history, c.fen), 0);
+        EXPECT_EQ(insufficient_material(position), c.insufficient) << c.fen;
     }
 }

@@ -17,6 +17,7 @@
 #include "search/random_start.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "tests/test_helpers.h"
 #include "tools/datafile/replay.h"
 #include "tools/datagen/selfplay.h"
 
@@ -58,8 +59,8 @@ std::string temp_path(const std::string& name) {
 TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
     std::mt19937_64 first(7), second(7);
     for (int g = 0; g < 3; ++g) {
-        const GameRecord a = play_game(OPENINGS, quick(), first);
-        const GameRecord b = play_game(OPENINGS, quick(), second);
+        const GameRecord a = play_game(test_state(), OPENINGS, quick(), first);
+        const GameRecord b = play_game(test_state(), OPENINGS, quick(), second);
         ASSERT_EQ(a, b) << "game " << g;
         ASSERT_FALSE(a.moves.empty());
 
@@ -67,8 +68,8 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
         std::string error;
         ASSERT_TRUE(replay_game(
             a,
-            [&](int, const datafile::MoveEntry& e) {
-                const bool expected = position.state->checkers == 0 && !is_capture(e.move) &&
+            [&](const Position& pos, int, const datafile::MoveEntry& e) {
+                const bool expected = pos.state->checkers == 0 && !is_capture(e.move) &&
                                       !is_promotion(e.move) && std::abs(e.score) <= mate_bound;
                 EXPECT_EQ(e.train, expected);
                 flagged += e.train;
@@ -79,7 +80,7 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
         // The last stored move leads to the end the record names.
         if (a.termination == datafile::end_checkmate) {
             MoveList legal;
-            EXPECT_EQ(generate_legal(legal).count(), 0);
+            EXPECT_EQ(generate_legal(position, legal).count(), 0);
             EXPECT_NE(position.state->checkers, 0u);
         }
     }
@@ -103,7 +104,7 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     };
     for (const auto& c : cases) {
         std::mt19937_64 rng(1);
-        const GameRecord game = play_game({c.start}, s, rng);
+        const GameRecord game = play_game(test_state(), {c.start}, s, rng);
         EXPECT_EQ(game.result, c.result) << c.start;
         EXPECT_EQ(game.termination, c.termination) << c.start;
         EXPECT_LE(game.moves.size(), c.max_moves) << c.start;
@@ -113,7 +114,7 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     s.win_plies = 4;
     s.win_score = 600;
     std::mt19937_64 rng(1);
-    const GameRecord won = play_game({"4k3/8/8/8/8/8/8/3QK3 b - - 0 1"}, s, rng);
+    const GameRecord won = play_game(test_state(), {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1"}, s, rng);
     EXPECT_EQ(won.result, datafile::white_wins);
     EXPECT_TRUE(won.termination == datafile::end_adjudicated_win ||
                 won.termination == datafile::end_checkmate);
@@ -125,7 +126,7 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
     s.draw_plies = 4;
     s.draw_score = 50;
     s.draw_from_ply = 6;
-    const GameRecord drawn = play_game({"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"}, s, rng);
+    const GameRecord drawn = play_game(test_state(), {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"}, s, rng);
     EXPECT_EQ(drawn.result, datafile::draw);
     EXPECT_EQ(drawn.termination, datafile::end_adjudicated_draw);
     EXPECT_GE(drawn.moves.size(), 6u);
@@ -140,10 +141,10 @@ TEST_F(SelfPlay, NoIterationStartsPastTheSoftLimitOrPredictedPastTheCap) {
     // last, hence on the network): the caps below lie either above an
     // iteration's total or well inside the next iteration.
     const auto search_fresh = [](uint32_t soft, uint32_t hard, int depth, uint32_t growth_percent = 0) {
-        EXPECT_EQ(set_from_fen(OPENINGS[0]), 0);
+        EXPECT_EQ(set_from_fen(position, game_history, OPENINGS[0]), 0);
         tt_clear();
-        clear_search_tables();
-        return search_move({hard, soft, growth_percent, depth});
+        clear_history_tables(test_state().history);
+        return search_move(test_state(), {hard, soft, growth_percent, depth});
     };
     MoveSearch by_depth[8];
     for (int d = 1; d <= 7; ++d) {
@@ -213,7 +214,7 @@ TEST_F(SelfPlay, AMoveWhoseSearchCompletedNoIterationIsNoTrainingPosition) {
     s.nodes = 3;
     s.max_plies = 12;
     std::mt19937_64 rng(2);
-    const GameRecord game = play_game(OPENINGS, s, rng);
+    const GameRecord game = play_game(test_state(), OPENINGS, s, rng);
     ASSERT_EQ(game.moves.size(), 12u);
     for (const datafile::MoveEntry& e : game.moves) {
         EXPECT_FALSE(e.train);
@@ -229,7 +230,7 @@ TEST_F(SelfPlay, NoBalanceNodesMeansNoQuickSearch) {
     rules.random_plies = 2;
     rules.balance_nodes = 0;
     std::mt19937_64 rng(4);
-    const StartDraw draw = draw_random_start(lopsided, rules, rng);
+    const StartDraw draw = draw_random_start(test_state(), lopsided, rules, rng);
     EXPECT_EQ(draw.attempts, 1);
     EXPECT_EQ(draw.nodes, 0u);
 }

@@ -44,7 +44,8 @@ protected:
 // The engine's "eval": the embedded network's evaluation from white's view.
 int white_eval(const std::string& fen) {
     test_helpers::set_position(fen);
-    return position.side_to_move == white ? evaluate() : -evaluate();
+    return position.side_to_move == white ? evaluate(position, accumulators)
+                                          : -evaluate(position, accumulators);
 }
 
 TEST_F(EngineProcess, EachAnswerBelongsToItsQuestion) {

@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
+#include "tests/test_helpers.h"
 #include "tools/trainer/checkpoint.h"
 #include "tools/trainer/dataset.h"
 #include "tools/trainer/float_network.h"
@@ -203,11 +204,12 @@ TEST(TrainerNetwork, ExportPutsQuantisedValuesAtTheirOffsets) {
 
 TEST(TrainerNetwork, QuantisedFormulaMatchesTheEngine) {
     // The trainer's integer evaluation on the engine's own compiled-in block
-    // must give exactly what the engine's evaluate() gives.
+    // must give exactly what the engine's evaluate(position, accumulators) gives.
     for (const char* fen : FENS) {
-        ASSERT_EQ(set_from_fen(fen), 0) << fen;
-        reset_accumulators();
-        EXPECT_EQ(quantised_evaluate(quillfen_network_blob, packed(fen)), evaluate()) << fen;
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        reset_accumulators(accumulators, position);
+        EXPECT_EQ(quantised_evaluate(quillfen_network_blob, packed(fen)), evaluate(position, accumulators))
+            << fen;
     }
 }
 
@@ -523,18 +525,18 @@ TEST(TrainerDataset, ExcludedGamesStayOutOfTraining) {
         datafile::GameWriter writer;
         ASSERT_TRUE(writer.open(path));
         for (int g = 0; g < 5; ++g) {
-            ASSERT_EQ(set_from_fen(FENS[g % 2]), 0);
+            ASSERT_EQ(set_from_fen(position, game_history, FENS[g % 2]), 0);
             datafile::GameRecord game;
-            game.start = datafile::pack_current_position();
+            game.start = datafile::pack_position(position);
             game.result = uint8_t(g % 3);
             std::vector<BoardState> states(12);
             MoveList legal;
             for (int i = 0; i < 12; ++i) {
-                generate_legal(legal);
+                generate_legal(position, legal);
                 seed = seed * 1103515245u + 12345u;
                 datafile::MoveEntry e{legal.moves[(seed >> 16) % legal.count()], int16_t(i * 10), true};
                 game.moves.push_back(e);
-                make_move(e.move, states[i]);
+                make_move(position, e.move, states[i]);
             }
             ASSERT_TRUE(writer.write(game));
         }

@@ -9,8 +9,10 @@
 
 #include "core/position.h"
 #include "nnue/evaluate.h"
+#include "tests/test_helpers.h"
 #include "tests/uci/uci_dialogue.h"
 #include "uci/position_command.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -109,8 +111,8 @@ TEST(EvalCommand, PrintsTheNetworkScoreFromWhitesSide) {
     for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 3"}) {
         handle_position(std::string("fen ") + fen);
-        const int score = int16_t(evaluate());
-        const int white_view = position.side_to_move == white ? score : -score;
+        const int score = int16_t(evaluate(engine_state().position, engine_state().accumulators));
+        const int white_view = engine_state().position.side_to_move == white ? score : -score;
         testing::internal::CaptureStdout();
         print_eval();
         EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -15,7 +15,9 @@
 #include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
+#include "tests/test_helpers.h"
 #include "tests/uci/uci_dialogue.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -55,20 +57,20 @@ std::vector<std::string> genfens(const std::string& words, std::vector<std::stri
 
 // Every position (first four FEN fields) `plies` plies after `fen`.
 std::set<std::string> reachable(const std::string& fen, int plies) {
-    EXPECT_EQ(set_from_fen(fen), 0) << fen;
+    EXPECT_EQ(set_from_fen(engine_state().position, engine_state().game_history, fen), 0) << fen;
     std::set<std::string> found;
     std::vector<BoardState> states(plies + 1);
     const auto walk = [&](auto&& self, int depth) -> void {
         if (depth == plies) {
-            found.insert(position_part(position_to_fen()));
+            found.insert(position_part(position_to_fen(engine_state().position)));
             return;
         }
         MoveList legal;
-        generate_legal(legal);
+        generate_legal(engine_state().position, legal);
         for (Move m : legal) {
-            make_move(m, states[depth]);
+            make_move(engine_state().position, m, states[depth]);
             self(self, depth + 1);
-            unmake_move(m);
+            unmake_move(engine_state().position, m);
         }
     };
     walk(walk, 0);
@@ -105,9 +107,9 @@ TEST(Genfens, SameSeedSameStartsNLinesOfSixFields) {
         const std::vector<std::string> f = fields_of(fen);
         ASSERT_EQ(f.size(), 6u) << fen;
         EXPECT_TRUE(is_number(f[4]) && is_number(f[5])) << fen;
-        ASSERT_EQ(set_from_fen(fen), 0) << fen;
+        ASSERT_EQ(set_from_fen(engine_state().position, engine_state().game_history, fen), 0) << fen;
         MoveList legal;
-        EXPECT_GT(generate_legal(legal).count(), 0) << fen;
+        EXPECT_GT(generate_legal(engine_state().position, legal).count(), 0) << fen;
         // Eight random plies after the start position: white to move at
         // move 5.
         EXPECT_EQ(f[1], "w") << fen;

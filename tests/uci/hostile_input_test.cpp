@@ -12,6 +12,7 @@
 #include "tests/uci/uci_dialogue.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 
 #include "core/position.h"
 #include "search/tt.h"
+#include "tests/test_helpers.h"
 #include "tests/uci/uci_dialogue.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -89,11 +91,11 @@ TEST(PositionCommand, CuttingRulesAndMoveLists) {
 TEST(PositionCommand, InvalidFenLeavesBoardAndGeneration) {
     handle_position("startpos moves e2e4");
     const uint8_t generation = tt_generation;
-    const size_t history = game_history.size();
+    const size_t history = engine_state().game_history.size();
     handle_position("fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves d7d5");
     EXPECT_EQ(tt_generation, generation);
-    EXPECT_EQ(game_history.size(), history);
-    EXPECT_EQ(position.side_to_move, black);
+    EXPECT_EQ(engine_state().game_history.size(), history);
+    EXPECT_EQ(engine_state().position.side_to_move, black);
 }
 
 TEST(PositionCommand, GenerationAdvancesByFourPerAcceptedPosition) {
@@ -110,9 +112,9 @@ TEST(PositionCommand, GenerationAdvancesByFourPerAcceptedPosition) {
 
 TEST(PositionCommand, HistoryHoldsOneStatePerPlayedMove) {
     handle_position("startpos moves e2e4 e7e5 g1f3");
-    EXPECT_EQ(game_history.size(), 4u);
+    EXPECT_EQ(engine_state().game_history.size(), 4u);
     handle_position("startpos moves e2e4 e2e4 xx e7e5");
-    EXPECT_EQ(game_history.size(), 3u);
+    EXPECT_EQ(engine_state().game_history.size(), 3u);
 }
 
 }  // namespace

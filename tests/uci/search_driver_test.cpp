@@ -9,6 +9,7 @@
 #include "tests/search/search_helpers.h"
 #include "tests/test_helpers.h"
 #include "uci/search_thread.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
     for (const char* fen : fens) {
         for (int64_t budget : {1, 137, 5000, 40000}) {
             search_test::fresh_search_state();
-            test_helpers::set_position(fen);
+            start_new_game(engine_state());
+            ASSERT_EQ(set_search_position(engine_state(), fen), 0) << fen;
             output.str("");
             {
                 // As "go" does before it starts the search thread.
@@ -126,10 +128,10 @@ TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
                 stop_request.store(false);
             }
             search_thread_main(parse_go_line("go nodes " + std::to_string(budget)));
-            EXPECT_GE(node_count, uint64_t(budget)) << fen << " nodes " << budget;
-            EXPECT_LE(node_count, uint64_t(budget) + QUIESCENCE_TREE) << fen << " nodes " << budget;
+            EXPECT_GE(engine_state().nodes, uint64_t(budget)) << fen << " nodes " << budget;
+            EXPECT_LE(engine_state().nodes, uint64_t(budget) + QUIESCENCE_TREE) << fen << " nodes " << budget;
             // The budget belonged to that search only.
-            EXPECT_EQ(node_limit, 0u);
+            EXPECT_EQ(engine_state().node_limit, 0u);
             EXPECT_NE(output.str().find("bestmove "), std::string::npos) << fen;
             EXPECT_EQ(output.str().find("bestmove 0000"), std::string::npos) << fen;
         }

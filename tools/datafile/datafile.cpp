@@ -159,7 +159,8 @@ int run_stats(const Options& o, const std::vector<std::string>& files) {
         if (o.replay) {
             std::string error;
             if (!replay_game(
-                    g, [&](int, const MoveEntry&) { keys.insert(position.state->key); }, false, &error)) {
+                    g, [&](const Position& pos, int, const MoveEntry&) { keys.insert(pos.state->key); },
+                    false, &error)) {
                 ++replay_failures;
                 std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
             }
@@ -196,8 +197,8 @@ int run_dump(const Options& o, const std::vector<std::string>& files) {
         std::string error;
         bool replayed = replay_game(
             g,
-            [&](int, const MoveEntry& e) {
-                std::fprintf(out, "%s | %d | %s\n", packed_to_fen(pack_current_position()).c_str(), e.score,
+            [&](const Position& pos, int, const MoveEntry& e) {
+                std::fprintf(out, "%s | %d | %s\n", packed_to_fen(pack_position(pos)).c_str(), e.score,
                              result_text(g.result));
             },
             o.all, &error);

@@ -28,19 +28,19 @@ const char* termination_name(uint8_t termination) {
     return termination < termination_count ? names[termination] : "invalid";
 }
 
-PackedBoard pack_current_position() {
+PackedBoard pack_position(const Position& pos) {
     PackedBoard board;
-    board.occupied = position.occupied;
+    board.occupied = pos.occupied;
     int index = 0;
-    for (Bitboard b = position.occupied; b;) {
+    for (Bitboard b = pos.occupied; b;) {
         Square s = pop_lowest(b);
-        if (index < 32) board.nibbles[index / 2] |= uint8_t(position.board[s] << (4 * (index & 1)));
+        if (index < 32) board.nibbles[index / 2] |= uint8_t(pos.board[s] << (4 * (index & 1)));
         ++index;
     }
-    board.side_to_move = position.side_to_move;
-    board.castling_rights = position.state->castling_rights;
-    board.ep_square = position.state->ep_square;
-    board.halfmove_clock = uint8_t(std::min<int>(position.state->halfmove_clock, 255));
+    board.side_to_move = pos.side_to_move;
+    board.castling_rights = pos.state->castling_rights;
+    board.ep_square = pos.state->ep_square;
+    board.halfmove_clock = uint8_t(std::min<int>(pos.state->halfmove_clock, 255));
     return board;
 }
 

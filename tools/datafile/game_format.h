@@ -14,6 +14,8 @@
 
 #include "core/types.h"
 
+struct Position;
+
 namespace datafile {
 
 // Written at the start of every file; readers also accept it between two
@@ -56,8 +58,8 @@ struct PackedBoard {
     bool operator==(const PackedBoard&) const = default;
 };
 
-// Packs the global position (board, side to move and the current state).
-PackedBoard pack_current_position();
+// Packs `pos` (board, side to move and the current state).
+PackedBoard pack_position(const Position& pos);
 // FEN text of a packed board (move number 1); readable by set_from_fen.
 std::string packed_to_fen(const PackedBoard& board);
 // Reads a FEN text (read_fen, core/notation.h: the engine's own reader)

@@ -229,17 +229,20 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
         return reject("longer than " + std::to_string(MAX_GAME_MOVES) + " plies");
 
     const std::string fen = pgn.tag("FEN").empty() ? "startpos" : pgn.tag("FEN");
-    if (set_from_fen(fen) != 0) return reject("the start position " + fen + " is not a position");
-    record.start = pack_current_position();
+    Position pos;
+    GameHistory history;
+    if (set_from_fen(pos, history, fen) != 0)
+        return reject("the start position " + fen + " is not a position");
+    record.start = pack_position(pos);
     record.result = pgn.result == "1-0" ? white_wins : pgn.result == "0-1" ? black_wins : draw;
     record.moves.clear();
     if (states.size() < pgn.moves.size()) states.resize(pgn.moves.size());
 
     for (size_t i = 0; i < pgn.moves.size(); ++i) {
-        const Move move = san_to_move(pgn.moves[i].san);
+        const Move move = san_to_move(pos, pgn.moves[i].san);
         if (move == 0)
             return reject("no legal move '" + pgn.moves[i].san + "' at ply " + std::to_string(i + 1) + " (" +
-                          position_to_fen() + ")");
+                          position_to_fen(pos) + ")");
         const MoveComment said = read_move_comment(pgn.moves[i].comment);
         int score = 0;
         if (said.kind == MoveComment::score) {
@@ -255,20 +258,20 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
             said.kind == MoveComment::score && said.depth > 0 && std::abs(said.centipawns) <= mate_bound;
         MoveEntry entry;
         entry.move = move;
-        entry.score = int16_t(position.side_to_move == white ? score : -score);
-        entry.train = is_training_position(position.state->checkers != 0, move, evaluated);
+        entry.score = int16_t(pos.side_to_move == white ? score : -score);
+        entry.train = is_training_position(pos.state->checkers != 0, move, evaluated);
         record.moves.push_back(entry);
-        make_move(move, states[i]);
+        make_move(pos, move, states[i]);
     }
 
     MoveList legal;
-    if (generate_legal(legal).count() == 0)
-        record.termination = position.state->checkers ? end_checkmate : end_stalemate;
-    else if (position.state->repetitions >= 3)
+    if (generate_legal(pos, legal).count() == 0)
+        record.termination = pos.state->checkers ? end_checkmate : end_stalemate;
+    else if (pos.state->repetitions >= 3)
         record.termination = end_threefold;
-    else if (position.state->halfmove_clock >= 100)
+    else if (pos.state->halfmove_clock >= 100)
         record.termination = end_fifty_moves;
-    else if (insufficient_material())
+    else if (insufficient_material(pos))
         record.termination = end_insufficient_material;
     else
         record.termination = record.result == draw ? end_adjudicated_draw : end_adjudicated_win;

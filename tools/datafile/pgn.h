@@ -71,7 +71,7 @@ struct PgnVerdict {
     std::string why;  // for skipped and rejected
 };
 
-// Plays the game on the global position (`states` holds the records of its
+// Plays the game on a position of its own (`states` holds the records of its
 // moves) and fills `record`: the start (the FEN tag, or the start position),
 // every move with its score (white's view, centipawns; 0 for a book or
 // unknown move) and datagen's training flag (is_training_position: a

@@ -1,6 +1,6 @@
 // Replaying stored games with the engine's own move code, to recover the
-// positions they pass through. Uses (and overwrites) the global Position, so
-// one replay runs at a time per process.
+// positions they pass through. Each replay plays on a position of its own
+// thread, which the visitor sees.
 #pragma once
 
 #include <functional>
@@ -20,8 +20,8 @@ struct TrainingPosition {
     Color side_to_move;
 };
 
-// Called with the global position standing before move `index`.
-using PositionVisitor = std::function<void(int index, const MoveEntry& entry)>;
+// Called with the position standing before move `index`.
+using PositionVisitor = std::function<void(const Position& pos, int index, const MoveEntry& entry)>;
 
 // Sets the game's start position and plays its moves, calling `visit`
 // before every move whose training flag is set (every move when
@@ -30,12 +30,12 @@ using PositionVisitor = std::function<void(int index, const MoveEntry& entry)>;
 bool replay_game(const GameRecord& game, const PositionVisitor& visit, bool all_positions = false,
                  std::string* error = nullptr);
 
-// The draw by insufficient material on the global position, as self-play
+// The draw by insufficient material on `pos`, as self-play
 // ends its games and the import of match games names their endings: bare
 // kings, or one minor piece in all.
-bool insufficient_material();
+bool insufficient_material(const Position& pos);
 
-// The global position as a training position with the given labels.
-TrainingPosition current_training_position(int16_t score, uint8_t result);
+// `pos` as a training position with the given labels.
+TrainingPosition training_position(const Position& pos, int16_t score, uint8_t result);
 
 }  // namespace datafile

@@ -1,5 +1,5 @@
-// datagen: self-play training data. The engine's state is global, so the
-// games run in one worker process per core; the launcher starts the
+// datagen: self-play training data. The games run in one worker process
+// per core, each with its own search state and table; the launcher starts the
 // workers (this same program), shows their combined progress and joins
 // their files. See tools/datagen/README.md.
 #include <poll.h>
@@ -12,11 +12,13 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "search/search_state.h"
 #include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datagen/selfplay.h"
@@ -157,6 +159,7 @@ private:
 int run_worker(const Options& o, const std::vector<std::string>& openings, int k, int n,
                const std::string& path, bool report_to_launcher) {
     initialise_selfplay(o.hash);
+    const std::unique_ptr<SearchState> state = make_search_state();
     datafile::GameWriter writer;
     Totals totals;
     const auto fail = [&](const std::string& why) {
@@ -177,7 +180,7 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
         GameStats stats;
         datafile::GameRecord game;
         try {
-            game = play_game(openings, o.play, rng, &stats);
+            game = play_game(*state, openings, o.play, rng, &stats);
         } catch (const std::exception& e) {
             return fail(e.what());
         }

@@ -6,7 +6,6 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
-#include "core/startup.h"
 #include "search/search.h"
 #include "search/startup.h"
 #include "search/tt.h"
@@ -17,31 +16,28 @@ namespace datagen {
 using datafile::GameRecord;
 using datafile::MoveEntry;
 
-void initialise_selfplay(uint32_t hash_mib) {
-    initialise_core();
-    initialise_search(hash_mib);
-}
+void initialise_selfplay(uint32_t hash_mib) { initialise_search(hash_mib); }
 
-GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
-                     std::mt19937_64& rng, GameStats* stats) {
+GameRecord play_game(SearchState& state, const std::vector<std::string>& openings,
+                     const SelfPlaySettings& settings, std::mt19937_64& rng, GameStats* stats) {
     StartRules start_rules = settings.start;
     start_rules.depth = settings.depth;
-    const StartDraw draw = draw_random_start(openings, start_rules, rng);
+    const StartDraw draw = draw_random_start(state, openings, start_rules, rng);
     if (stats) stats->opening_attempts += draw.attempts, stats->nodes += draw.nodes;
     // The game, too, starts from empty tables: it depends only on the
     // generator state it starts with.
-    tt_clear();
-    clear_search_tables();
+    start_new_game(state);
+    Position& position = state.position;
 
     GameRecord game;
-    game.start = datafile::pack_current_position();
+    game.start = datafile::pack_position(position);
     // The opening plies are part of the history (repetitions count from
     // the opening line), but only the moves from here on are stored.
     int win_run = 0, win_sign = 0, draw_run = 0;
     MoveList legal;
     for (int ply = 0;; ++ply) {
         const bool in_check = position.state->checkers != 0;
-        if (generate_legal(legal).count() == 0) {
+        if (generate_legal(position, legal).count() == 0) {
             if (in_check) {
                 game.result = position.side_to_move == white ? datafile::black_wins : datafile::white_wins;
                 game.termination = datafile::end_checkmate;
@@ -60,7 +56,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             game.termination = datafile::end_fifty_moves;
             break;
         }
-        if (datafile::insufficient_material()) {
+        if (datafile::insufficient_material(position)) {
             game.termination = datafile::end_insufficient_material;
             break;
         }
@@ -69,8 +65,8 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
             break;
         }
 
-        const MoveSearch s =
-            search_move({settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
+        const MoveSearch s = search_move(
+            state, {settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
         if (stats) stats->nodes += s.nodes, stats->depth_sum += s.depth;
         const int white_score = position.side_to_move == white ? s.score : -s.score;
         const bool mate = std::abs(s.score) > mate_bound;
@@ -90,7 +86,7 @@ GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySet
         }
         draw_run = std::abs(white_score) <= settings.draw_score ? draw_run + 1 : 0;
 
-        record_move(s.move);
+        record_move(position, state.game_history, s.move);
 
         if (settings.win_plies > 0 && win_run >= settings.win_plies) {
             game.result = win_sign > 0 ? datafile::white_wins : datafile::black_wins;

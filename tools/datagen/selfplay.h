@@ -1,5 +1,5 @@
-// Self-play games with the engine's own search, on the engine's global
-// state (one game at a time per process).
+// Self-play games with the engine's own search, each on a search state of
+// its caller (one game at a time per state).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include "search/move_search.h"
 #include "search/random_start.h"
 #include "tools/datafile/game_format.h"
+
+struct SearchState;
 
 namespace datagen {
 
@@ -44,7 +46,8 @@ struct GameStats {
 // from a completed iteration that is not a mate score. The same generator
 // state and network always give the same game. Throws std::runtime_error
 // when no opening line gives a playable start.
-datafile::GameRecord play_game(const std::vector<std::string>& openings, const SelfPlaySettings& settings,
-                               std::mt19937_64& rng, GameStats* stats = nullptr);
+datafile::GameRecord play_game(SearchState& state, const std::vector<std::string>& openings,
+                               const SelfPlaySettings& settings, std::mt19937_64& rng,
+                               GameStats* stats = nullptr);
 
 }  // namespace datagen

@@ -36,17 +36,18 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
             out.game_hashes.insert(hash);
             const bool validation = hash % 1000000 < held_out;
             std::vector<PackedPosition>& target = validation ? out.validation : out.train;
-            const bool replayed = datafile::replay_game(game, [&](int, const datafile::MoveEntry& e) {
-                if (std::abs(e.score) > settings.max_score) {
-                    ++out.dropped_score;
-                    return;
-                }
-                if (settings.dedup && !seen.insert(position.state->key).second) {
-                    ++out.dropped_duplicates;
-                    return;
-                }
-                target.push_back(pack_position(position.pieces, position.side_to_move, e.score, game.result));
-            });
+            const bool replayed =
+                datafile::replay_game(game, [&](const Position& pos, int, const datafile::MoveEntry& e) {
+                    if (std::abs(e.score) > settings.max_score) {
+                        ++out.dropped_score;
+                        return;
+                    }
+                    if (settings.dedup && !seen.insert(pos.state->key).second) {
+                        ++out.dropped_duplicates;
+                        return;
+                    }
+                    target.push_back(pack_position(pos.pieces, pos.side_to_move, e.score, game.result));
+                });
             if (!replayed) ++out.bad_games;
             const uint64_t total = out.train.size() + out.validation.size();
             if (settings.max_positions && total >= settings.max_positions) full = true;
