@@ -8,6 +8,7 @@
 #include "search/search_control.h"
 #include "search/search_stack.h"
 #include "search/search_state.h"
+#include "search/search_threads.h"
 #include "search/tt.h"
 
 int64_t search_start_time = 0;
@@ -84,6 +85,9 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     root_pv.clear();
     init_search_stack(state.stack);
     state.nodes = 0;
+    // A main state compares its budget with the group's nodes from its own
+    // share on (check_node_budget); alone, at the budget itself.
+    state.node_check_at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
 
     // An interrupted iteration is thrown away, a completed one is reported
     // and its first move kept. A root search that fails outside its window

@@ -69,7 +69,7 @@ struct TableProbe {
 };
 
 [[gnu::noinline]] int probcut(SearchState& s, int beta, int depth, int eval, bool improving, bool cut_node,
-                              SearchStackEntry* entry, TTEntry* slot, uint64_t key, int raw_eval,
+                              SearchStackEntry* entry, TTSlot* slot, uint64_t key, int raw_eval,
                               const TableProbe& tt) {
     Position& pos = s.position;
     const int pc_beta = probcut_beta(beta, improving);
@@ -117,9 +117,9 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
     const bool root = ply == 0;
 
     // ---- Entry checks
-    ++s.nodes;
-    if (s.node_limit != 0 && s.nodes >= s.node_limit) [[unlikely]]
-        stop_flag.store(true, std::memory_order_relaxed);
+    count_node(s);
+    if (s.node_limit != 0 && s.nodes.load(std::memory_order_relaxed) >= s.node_check_at) [[unlikely]]
+        check_node_budget(s);
     if (search_must_stop()) return alpha;
     if (ply > s.sel_depth) s.sel_depth = ply;
     if (ply >= MAX_PLY) return in_check ? 0 : evaluate(pos, s.accumulators);
@@ -143,8 +143,8 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
 
     // ---- Transposition table
     const uint64_t key = st->key;
-    TTEntry* slot = tt_slot(key);
-    const TTEntry tt = *slot;
+    TTSlot* slot = tt_slot(key);
+    const TTEntry tt = tt_load(slot);
     const bool tt_hit = tt.key == key;
     // On a miss this is another position's move; the picker gets it only if
     // it is pseudo-legal here.

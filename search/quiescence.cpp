@@ -24,7 +24,7 @@ constexpr int DELTA_MARGIN = 150;
 int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
     Position& pos = s.position;
     const int ply = entry->ply;
-    ++s.nodes;
+    count_node(s);
     if (ply > s.sel_depth) s.sel_depth = ply;
     if (search_must_stop()) return alpha;
     if (ply >= MAX_PLY) return evaluate(pos, s.accumulators);
@@ -32,21 +32,22 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
     const BoardState* st = pos.state;
     const uint64_t key = st->key;
     const bool in_check = st->checkers != 0;
-    TTEntry* slot = tt_slot(key);
-    const bool tt_hit = slot->key == key;
+    TTSlot* slot = tt_slot(key);
+    const TTEntry tt = tt_load(slot);
+    const bool tt_hit = tt.key == key;
 
     Move best_move = 0;
     int raw_eval;
     int stand_pat;
     if (tt_hit) {
-        const int tt_score = score_from_tt(slot->score, ply);
-        const int tt_bound = slot->gen_bound & 3;
+        const int tt_score = score_from_tt(tt.score, ply);
+        const int tt_bound = tt.gen_bound & 3;
         if (tt_bound == bound_exact || (tt_bound == bound_lower && tt_score >= beta) ||
             (tt_bound == bound_upper && tt_score <= alpha))
             return tt_score;
-        best_move = slot->move;
+        best_move = tt.move;
         if (!in_check) {
-            raw_eval = slot->eval != no_eval ? slot->eval : int16_t(evaluate(pos, s.accumulators));
+            raw_eval = tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
             stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
             // The table's bound tightens the static evaluation.
             if (tt_score < stand_pat && tt_bound == bound_upper) stand_pat = tt_score;

@@ -12,6 +12,7 @@
 // with make_search_state(), not on a thread's stack.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,8 @@
 #include "search/history.h"
 #include "search/pv_search.h"
 #include "search/search_stack.h"
+
+class SearchThreads;
 
 struct SearchState {
     Position position;
@@ -30,12 +33,24 @@ struct SearchState {
     HistoryTables history;
     SearchStackEntry stack[SEARCH_STACK_SIZE];
     // Nodes of the current (or last) search, counted by pv_search and
-    // quiescence.
-    uint64_t nodes = 0;
-    // When non-zero, the search raises stop_flag once `nodes` reaches it
-    // (tested once per pv_search call, so the count may pass it by one
-    // quiescence tree). Set by whoever starts the search, for that search.
+    // quiescence. Written only by the thread that searches this state;
+    // atomic (relaxed) because the main search thread adds up the counts of
+    // all threads for its "info" lines and its node budget.
+    std::atomic<uint64_t> nodes = 0;
+    // When non-zero, the search raises stop_flag once the nodes of its
+    // search, over every thread of the group, reach it (tested once per
+    // pv_search call, so the count may pass it by one quiescence tree per
+    // thread). Set by whoever starts the search, for that search; helper
+    // threads have none of their own.
     uint64_t node_limit = 0;
+    // This state's count at which the budget is next compared with the
+    // group's total (check_node_budget); node_limit itself when the state
+    // searches alone.
+    uint64_t node_check_at = 0;
+    // The threads that search together with this state while it is the main
+    // state of a "go" (search/search_threads.h); null for a state that
+    // searches alone (bench, self-play, random starts).
+    const SearchThreads* group = nullptr;
     // The deepest ply reached in the current iteration.
     int32_t sel_depth = 0;
     // The line of the root in the iteration under way.
@@ -49,6 +64,16 @@ std::unique_ptr<SearchState> make_search_state();
 // accumulators; returns what set_from_fen returns, and on a rejected text
 // changes nothing.
 int set_search_position(SearchState& state, const std::string& fen);
+
+// One more node of the state's search.
+inline void count_node(SearchState& state) {
+    state.nodes.store(state.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The node budget test of pv_search, taken once the state's own count has
+// reached node_check_at: raises stop_flag when the nodes of the whole group
+// reach node_limit, or sets the next point of comparison.
+void check_node_budget(SearchState& state);
 
 // The start of a new game, or of a search that must depend on nothing before
 // it: empties the transposition table and zeroes the state's histories. The

@@ -15,21 +15,21 @@
 
 namespace {
 
-constexpr uint32_t ENTRIES_PER_MIB = (1u << 20) / sizeof(TTEntry);  // 65,536
+constexpr uint32_t ENTRIES_PER_MIB = (1u << 20) / sizeof(TTSlot);  // 65,536
 
 // The fallback block: exactly one MiB, zero like every static.
-alignas(64) TTEntry fallback_table[ENTRIES_PER_MIB];
+alignas(64) TTSlot fallback_table[ENTRIES_PER_MIB];
 
 // calloc hands out 16-byte aligned, zeroed memory; a large block comes
 // straight from fresh zero pages, so a new table costs no zeroing pass.
 static_assert(alignof(std::max_align_t) >= 16);
-TTEntry* allocate_block(uint32_t mib) { return static_cast<TTEntry*>(std::calloc(size_t(mib) << 20, 1)); }
+TTSlot* allocate_block(uint32_t mib) { return static_cast<TTSlot*>(std::calloc(size_t(mib) << 20, 1)); }
 
-void release_block(TTEntry* block) {
+void release_block(TTSlot* block) {
     if (block != fallback_table) std::free(block);
 }
 
-void use_block(TTEntry* block, uint32_t mib) {
+void use_block(TTSlot* block, uint32_t mib) {
     transposition_table = block;
     hash_size_mib = mib;
     tt_entry_count = mib * ENTRIES_PER_MIB;
@@ -39,7 +39,7 @@ void use_block(TTEntry* block, uint32_t mib) {
 
 uint32_t hash_size_mib = 256;
 uint32_t tt_entry_count = 256 * ENTRIES_PER_MIB;
-TTEntry* transposition_table = fallback_table;
+TTSlot* transposition_table = fallback_table;
 uint8_t tt_generation = 4;
 
 // Allocates hash_size_mib MiB (any old block is released first). When the
@@ -50,7 +50,7 @@ bool tt_allocate() {
     uint32_t wanted = hash_size_mib < 1 ? 1 : hash_size_mib;
     tt_release();
     for (uint32_t mib = wanted; mib >= 1; mib /= 2) {
-        if (TTEntry* block = allocate_block(mib)) {
+        if (TTSlot* block = allocate_block(mib)) {
             use_block(block, mib);
             tt_generation = 4;
             return mib == wanted;
@@ -68,7 +68,7 @@ void tt_release() {
 }
 
 void tt_clear() {
-    std::memset(static_cast<void*>(transposition_table), 0, size_t(tt_entry_count) * sizeof(TTEntry));
+    std::memset(static_cast<void*>(transposition_table), 0, size_t(tt_entry_count) * sizeof(TTSlot));
     tt_generation = 4;
 }
 
@@ -77,7 +77,7 @@ void tt_clear() {
 // the old table, its size and its contents in force.
 void tt_resize(int64_t mib) {
     if (mib < 1 || mib > 1024 || mib == int64_t(hash_size_mib)) return;
-    TTEntry* block = allocate_block(uint32_t(mib));
+    TTSlot* block = allocate_block(uint32_t(mib));
     if (!block) return;
     release_block(transposition_table);
     use_block(block, uint32_t(mib));
@@ -88,6 +88,7 @@ void tt_new_search_generation() { tt_generation = uint8_t(tt_generation + 4); }
 
 uint32_t tt_hashfull() {
     uint32_t used = 0;
-    for (uint32_t i = 0; i < 1000; ++i) used += (transposition_table[i].gen_bound & 0xFC) == tt_generation;
+    for (uint32_t i = 0; i < 1000; ++i)
+        used += (tt_load(&transposition_table[i]).gen_bound & 0xFC) == tt_generation;
     return used;
 }

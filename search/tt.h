@@ -1,8 +1,17 @@
 // The transposition table: one directly indexed array of 16-byte slots, one
 // slot per index, always-replace. Owned by the command loop (allocation,
-// resize, clear); probed and written only by the search thread.
+// resize, clear, the generation), which changes it only while no search
+// runs; probed and written by every search thread at once.
+//
+// A slot is two relaxed atomic words, the entry's data and its key XOR that
+// data, so that threads sharing the table never race in the language's
+// sense. A slot written by two threads at once can mix one thread's data
+// word with the other's key word; such a slot no longer passes the key
+// check and reads as a miss. Whatever a hit claims is still only a claim of
+// another search: its move is tested for legality here before it is used.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/types.h"
@@ -16,6 +25,7 @@ constexpr uint8_t bound_exact = 0;
 constexpr uint8_t bound_lower = 1;
 constexpr uint8_t bound_upper = 2;
 
+// One entry as the search reads it.
 struct TTEntry {
     uint64_t key;
     int16_t score;
@@ -24,15 +34,31 @@ struct TTEntry {
     uint8_t depth;
     uint8_t gen_bound;
 };
-static_assert(sizeof(TTEntry) == 16);
+
+// One entry as the table stores it.
+struct TTSlot {
+    std::atomic<uint64_t> checked_key;  // key ^ data
+    std::atomic<uint64_t> data;  // score, eval, move, depth, gen_bound from the lowest bits up
+};
+static_assert(sizeof(TTSlot) == 16);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 extern uint32_t hash_size_mib;
 extern uint32_t tt_entry_count;
-extern TTEntry* transposition_table;
+extern TTSlot* transposition_table;
 extern uint8_t tt_generation;
 
-inline TTEntry* tt_slot(uint64_t key) {
+inline TTSlot* tt_slot(uint64_t key) {
     return &transposition_table[uint64_t((unsigned __int128)key * tt_entry_count >> 64)];
+}
+
+// The entry of a slot; its key is the one the slot claims (on a slot written
+// by two threads at once, one that matches no position).
+inline TTEntry tt_load(const TTSlot* slot) {
+    const uint64_t data = slot->data.load(std::memory_order_relaxed);
+    const uint64_t key = slot->checked_key.load(std::memory_order_relaxed) ^ data;
+    return {
+        key, int16_t(data), int16_t(data >> 16), Move(data >> 32), uint8_t(data >> 48), uint8_t(data >> 56)};
 }
 
 inline int score_from_tt(int stored, int ply) {
@@ -47,14 +73,13 @@ inline int16_t score_to_tt(int score, int ply) {
     return int16_t(score);
 }
 
-inline void tt_store(TTEntry* slot, uint64_t key, int score, int ply, int eval, Move move, int depth,
+inline void tt_store(TTSlot* slot, uint64_t key, int score, int ply, int eval, Move move, int depth,
                      uint8_t bound) {
-    slot->key = key;
-    slot->score = score_to_tt(score, ply);
-    slot->eval = int16_t(eval);
-    slot->move = move;
-    slot->depth = uint8_t(depth);
-    slot->gen_bound = uint8_t(tt_generation + bound);
+    const uint64_t data = uint64_t(uint16_t(score_to_tt(score, ply))) | uint64_t(uint16_t(eval)) << 16 |
+                          uint64_t(move) << 32 | uint64_t(uint8_t(depth)) << 48 |
+                          uint64_t(uint8_t(tt_generation + bound)) << 56;
+    slot->data.store(data, std::memory_order_relaxed);
+    slot->checked_key.store(key ^ data, std::memory_order_relaxed);
 }
 
 // Allocates the start-up table of hash_size_mib MiB, zeroed, generation 4.

@@ -30,6 +30,7 @@ void reply_uci() {
                  "\n"
                  "option name Hash type spin default 256 min 1 max 1024\n"
                  "option name Clear Hash type button\n"
+                 "option name Threads type spin default 1 min 1 max 256\n"
                  "uciok"
               << std::endl;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "search/search_control.h"
+#include "search/search_threads.h"
 #include "uci/diagnostics.h"
 #include "uci/search_thread.h"
 
@@ -71,12 +72,13 @@ void handle_go(const std::string& line) {
         std::lock_guard lock(finish_mutex);
         search_thread_busy.store(true);
     }
-    // Detached: the command loop waits for search_thread_busy, not for the
-    // thread, so that "quit" during a search need not join it.
-    std::thread([go] {
+    // The main search thread runs it; the command loop waits for
+    // search_thread_busy, not for the thread, which lives on for the next
+    // "go".
+    search_threads().run_main([go] {
         search_thread_main(go);
         finish_search_thread();
-    }).detach();
+    });
 }
 
 bool search_is_running() { return search_thread_busy.load() && !stop_request.load(); }

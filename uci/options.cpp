@@ -8,6 +8,7 @@
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "search/search_threads.h"
 #include "uci/startup.h"
 
 int64_t parse_option_integer(const std::string& text) {
@@ -31,9 +32,9 @@ int64_t parse_option_integer(const std::string& text) {
 }
 
 void handle_ucinewgame() {
-    SearchState& state = engine_state();
-    start_new_game(state);
-    set_search_position(state, "startpos");
+    SearchThreads& threads = search_threads();
+    for (int i = 0; i < threads.count(); ++i) start_new_game(threads.state(i));
+    set_search_position(engine_state(), "startpos");
 }
 
 void handle_setoption(const std::string& line) {
@@ -50,5 +51,10 @@ void handle_setoption(const std::string& line) {
         tt_resize(parse_option_integer(option.substr(value_at + 7)));
     } else if (name == "Clear Hash") {
         tt_clear();
+    } else if (name == "Threads") {
+        if (value_at == std::string::npos) return;
+        // set_count ignores anything outside 1..MAX_SEARCH_THREADS.
+        const int64_t count = parse_option_integer(option.substr(value_at + 7));
+        if (count >= 1 && count <= MAX_SEARCH_THREADS) search_threads().set_count(int(count));
     }
 }

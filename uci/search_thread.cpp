@@ -10,6 +10,7 @@
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
 #include "search/search_state.h"
+#include "search/search_threads.h"
 #include "search/tt.h"
 #include "uci/startup.h"
 
@@ -32,15 +33,16 @@ std::string rounded(double value) {
     return text;
 }
 
-void print_info_line(const SearchState& state, const SearchResult& iteration) {
+// `nodes`: the nodes of every thread so far.
+void print_info_line(const SearchState& state, const SearchResult& iteration, uint64_t nodes) {
     const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
     // An iteration finished within the first microsecond has no measurable
     // speed; 0 is printed rather than inf.
-    const double nps = elapsed_us > 0 ? double(state.nodes) / double(elapsed_us) * 1e6 : 0.0;
+    const double nps = elapsed_us > 0 ? double(nodes) / double(elapsed_us) * 1e6 : 0.0;
 
     std::string line = "info depth " + std::to_string(iteration.depth) + " seldepth " +
                        std::to_string(state.sel_depth) + " score" + score_text(iteration.score) + " nodes " +
-                       std::to_string(state.nodes) + " nps " + rounded(nps) + " hashfull " +
+                       std::to_string(nodes) + " nps " + rounded(nps) + " hashfull " +
                        std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0) +
                        " pv ";
     for (int i = 0; i < iteration.pv.length; ++i) line += move_to_text(iteration.pv.moves[i]) + ' ';
@@ -66,15 +68,19 @@ SearchLimits go_search_limits(const GoParameters& go, Color side) {
 }
 
 void search_thread_main(const GoParameters& go) {
-    SearchState& state = engine_state();
+    SearchThreads& threads = search_threads();
+    SearchState& state = threads.state(0);
     const SearchLimits limits = go_search_limits(go, state.position.side_to_move);
 
     // Set for this search only: a later "go" without `nodes` has no budget.
     // An analysis has none either: it ends on "stop" alone.
     state.node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
+    // The budget, and the "info" lines, count the helpers' nodes too.
+    state.group = &threads;
     start_timer(limits.budget_ms);
-    Move best_move = iterative_deepening(state, limits.depth_limit, [&state](const SearchResult& iteration) {
-                         print_info_line(state, iteration);
+    threads.start_helpers(limits.depth_limit);
+    Move best_move = iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
+                         print_info_line(state, iteration, threads.nodes());
                      }).best_move;
     if (go.infinite) {
         // An analysis whose iterations ended early (a mate found, the
@@ -85,7 +91,10 @@ void search_thread_main(const GoParameters& go) {
         // Ends the timer's wait when the depth or node limit came first.
         stop_timer();
     }
+    // The timer has raised stop_flag: the helpers end their iterations.
+    threads.wait_for_helpers();
     state.node_limit = 0;
+    state.group = nullptr;
 
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move beats

@@ -1,6 +1,7 @@
 #include "uci/startup.h"
 
 #include "search/search_state.h"
+#include "search/search_threads.h"
 #include "search/startup.h"
 #include "search/tt.h"
 
@@ -10,11 +11,11 @@ void initialise_engine() { initialise_search(hash_size_mib); }
 
 void set_start_position() { set_search_position(engine_state(), "startpos"); }
 
-SearchState& engine_state() {
-    static const std::unique_ptr<SearchState> state = make_search_state();
-    return *state;
-}
+SearchState& engine_state() { return search_threads().state(0); }
 
 // Runs after the command loop has ended, which waits for any search and
 // timer thread to be done: nothing can touch the table any more.
-void release_engine() { tt_release(); }
+void release_engine() {
+    search_threads().shut_down();
+    tt_release();
+}

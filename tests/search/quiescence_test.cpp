@@ -17,7 +17,7 @@ struct QuiescenceTest : testing::Test {
         return int16_t(
             corrected_eval(test_state().history, position, int16_t(evaluate(position, accumulators))));
     }
-    TTEntry* slot() const { return tt_slot(position.state->key); }
+    TTSlot* slot() const { return tt_slot(position.state->key); }
 
     SearchStackEntry stack[SEARCH_STACK_SIZE];
     SearchStackEntry* root = &stack[ROOT_ENTRY];
@@ -27,13 +27,13 @@ TEST_F(QuiescenceTest, NoCaptureStoresStandPatAsUpperBound) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
     EXPECT_EQ(quiescence(test_state(), -1000, 1000, root), sp);
-    const TTEntry* s = slot();
-    EXPECT_EQ(s->key, position.state->key);
-    EXPECT_EQ(s->score, sp);
-    EXPECT_EQ(s->eval, int16_t(evaluate(position, accumulators)));
-    EXPECT_EQ(s->depth, 0);
-    EXPECT_EQ(s->move, 0);
-    EXPECT_EQ(s->gen_bound & 3, bound_upper);
+    const TTEntry s = tt_load(slot());
+    EXPECT_EQ(s.key, position.state->key);
+    EXPECT_EQ(s.score, sp);
+    EXPECT_EQ(s.eval, int16_t(evaluate(position, accumulators)));
+    EXPECT_EQ(s.depth, 0);
+    EXPECT_EQ(s.move, 0);
+    EXPECT_EQ(s.gen_bound & 3, bound_upper);
 }
 
 TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
@@ -43,9 +43,9 @@ TEST_F(QuiescenceTest, TableBoundRefinesStandPatAndKeepsTheTableMove) {
     tt_store(slot(), position.state->key, sp + 50, 0, int16_t(evaluate(position, accumulators)), g1f3, 5,
              bound_lower);
     EXPECT_EQ(quiescence(test_state(), sp - 100, sp + 100, root), sp + 50);
-    EXPECT_EQ(slot()->move, g1f3);
-    EXPECT_EQ(slot()->depth, 0);
-    EXPECT_EQ(slot()->gen_bound & 3, bound_upper);
+    EXPECT_EQ(tt_load(slot()).move, g1f3);
+    EXPECT_EQ(tt_load(slot()).depth, 0);
+    EXPECT_EQ(tt_load(slot()).gen_bound & 3, bound_upper);
 }
 
 TEST_F(QuiescenceTest, TableCutoffsByBound) {
@@ -63,7 +63,7 @@ TEST_F(QuiescenceTest, StandPatAtOrAboveBetaStoresNothing) {
     test_helpers::set_position("startpos");
     const int sp = stand_pat();
     EXPECT_EQ(quiescence(test_state(), sp - 10, sp, root), sp);
-    EXPECT_EQ(slot()->key, 0u);
+    EXPECT_EQ(tt_load(slot()).key, 0u);
 }
 
 TEST_F(QuiescenceTest, CheckmatedSideGetsItsStandPat) {
@@ -104,8 +104,8 @@ TEST_F(QuiescenceTest, CutoffRewardsTheCaptureHistory) {
     const int sp = stand_pat();
     EXPECT_GE(quiescence(test_state(), sp + 10, sp + 11, root), sp + 11);
     EXPECT_EQ(test_state().history.capture[white][pawn][queen][27], 100);
-    EXPECT_EQ(slot()->gen_bound & 3, bound_lower);
-    EXPECT_EQ(slot()->move, match_move_text(position, "e4d5"));
+    EXPECT_EQ(tt_load(slot()).gen_bound & 3, bound_lower);
+    EXPECT_EQ(tt_load(slot()).move, match_move_text(position, "e4d5"));
 }
 
 }  // namespace

@@ -32,14 +32,14 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
 TEST(TranspositionTable, StoreWritesEveryField) {
     search_test::fresh_search_state();
     tt_new_search_generation();  // generation 8
-    TTEntry* slot = tt_slot(0x123456789ABCDEF0ULL);
+    TTSlot* slot = tt_slot(0x123456789ABCDEF0ULL);
     tt_store(slot, 0x123456789ABCDEF0ULL, 31990, 5, -32500, 0x1934, 300, bound_lower);
-    EXPECT_EQ(slot->key, 0x123456789ABCDEF0ULL);
-    EXPECT_EQ(slot->score, 31995);
-    EXPECT_EQ(slot->eval, -32500);
-    EXPECT_EQ(slot->move, 0x1934);
-    EXPECT_EQ(slot->depth, 300 & 0xFF);
-    EXPECT_EQ(slot->gen_bound, 8 + bound_lower);
+    EXPECT_EQ(tt_load(slot).key, 0x123456789ABCDEF0ULL);
+    EXPECT_EQ(tt_load(slot).score, 31995);
+    EXPECT_EQ(tt_load(slot).eval, -32500);
+    EXPECT_EQ(tt_load(slot).move, 0x1934);
+    EXPECT_EQ(tt_load(slot).depth, 300 & 0xFF);
+    EXPECT_EQ(tt_load(slot).gen_bound, 8 + bound_lower);
 }
 
 TEST(TranspositionTable, SlotCountFollowsTheSizeInMebibytes) {
@@ -51,21 +51,21 @@ TEST(TranspositionTable, SlotCountFollowsTheSizeInMebibytes) {
         EXPECT_EQ(tt_entry_count, slots);
         EXPECT_EQ(tt_generation, 4);
         // The last slot is addressable and zero.
-        EXPECT_EQ(transposition_table[slots - 1].key, 0u);
+        EXPECT_EQ(tt_load(&transposition_table[slots - 1]).key, 0u);
         EXPECT_LT(tt_slot(~0ULL) - transposition_table, int64_t(slots));
     }
 }
 
 TEST(TranspositionTable, ResizeIgnoresInvalidSizesAndKeepsContents) {
     search_test::fresh_search_state();
-    TTEntry* slot = tt_slot(42);
+    TTSlot* slot = tt_slot(42);
     tt_store(slot, 42, 7, 0, 0, 0, 3, bound_exact);
-    const TTEntry* table = transposition_table;
+    const TTSlot* table = transposition_table;
     for (int64_t mib : {0LL, -5LL, 1025LL, 2048LL, 16LL}) {
         tt_resize(mib);
         EXPECT_EQ(transposition_table, table) << mib;
         EXPECT_EQ(hash_size_mib, 16u) << mib;
-        EXPECT_EQ(tt_slot(42)->key, 42u) << mib;
+        EXPECT_EQ(tt_load(tt_slot(42)).key, 42u) << mib;
     }
 }
 
@@ -76,11 +76,33 @@ TEST(TranspositionTable, CollidingKeysOverwriteEachOther) {
     ASSERT_EQ(tt_slot(first), tt_slot(second));
     tt_store(tt_slot(first), first, 500, 0, 10, 0x1934, 20, bound_exact);
     tt_store(tt_slot(second), second, -3, 0, 11, 0x0B7E, 1, bound_upper);
-    const TTEntry* slot = tt_slot(first);
-    EXPECT_NE(slot->key, first);  // a probe for the deeper entry now misses
-    EXPECT_EQ(slot->key, second);
-    EXPECT_EQ(slot->score, -3);
-    EXPECT_EQ(slot->depth, 1);
+    const TTSlot* slot = tt_slot(first);
+    EXPECT_NE(tt_load(slot).key, first);  // a probe for the deeper entry now misses
+    EXPECT_EQ(tt_load(slot).key, second);
+    EXPECT_EQ(tt_load(slot).score, -3);
+    EXPECT_EQ(tt_load(slot).depth, 1);
+}
+
+TEST(TranspositionTable, ASlotMixedFromTwoStoresMatchesNeitherKey) {
+    // Two threads storing into one slot at once can leave the data word of
+    // one store with the key word of the other; the key check must then
+    // refuse the slot for both positions rather than hand out a score or a
+    // move of the wrong one.
+    search_test::fresh_search_state();
+    const uint64_t first = 0x8000000000000000ULL, second = first + 1;
+    TTSlot* slot = tt_slot(first);
+    ASSERT_EQ(slot, tt_slot(second));
+    tt_store(slot, first, 500, 0, 10, 0x1934, 20, bound_exact);
+    const uint64_t first_data = slot->data.load();
+    tt_store(slot, second, -3, 0, 11, 0x0B7E, 1, bound_upper);
+    const uint64_t second_key_word = slot->checked_key.load();
+    slot->data.store(first_data);  // the first store's data, the second's key word
+    EXPECT_NE(tt_load(slot).key, first);
+    EXPECT_NE(tt_load(slot).key, second);
+    tt_store(slot, first, 500, 0, 10, 0x1934, 20, bound_exact);
+    slot->checked_key.store(second_key_word);  // and the other way round
+    EXPECT_NE(tt_load(slot).key, first);
+    EXPECT_NE(tt_load(slot).key, second);
 }
 
 TEST(TranspositionTable, HashfullCountsTheCurrentGenerationInTheFirstThousandSlots) {
@@ -113,12 +135,12 @@ TEST(TranspositionTable, AllocateUsesTheConfiguredSizeAndZeroes) {
     hash_size_mib = 2;
     EXPECT_TRUE(tt_allocate());
     EXPECT_EQ(tt_entry_count, 2u * 65536u);
-    EXPECT_EQ(tt_slot(99)->key, 0u);
+    EXPECT_EQ(tt_load(tt_slot(99)).key, 0u);
     EXPECT_EQ(tt_generation, 4);
     // Released: the table still points at valid (1 MiB) storage.
     tt_release();
     EXPECT_EQ(tt_entry_count, 65536u);
-    EXPECT_EQ(tt_slot(~0ULL)->key, 0u);
+    EXPECT_EQ(tt_load(tt_slot(~0ULL)).key, 0u);
     search_test::fresh_search_state();
     EXPECT_EQ(tt_entry_count, 16u * 65536u);
 }

@@ -14,6 +14,7 @@ const std::vector<std::string> UCI_REPLY = {
     "",
     "option name Hash type spin default 256 min 1 max 1024",
     "option name Clear Hash type button",
+    "option name Threads type spin default 1 min 1 max 256",
     "uciok",
 };
 
@@ -28,7 +29,7 @@ TEST(CommandLoop, BannerNamesTheEngine) {
     EXPECT_NE(banner(engine).find("Quillfen"), std::string::npos);
 }
 
-TEST(CommandLoop, UciReplyIsExactlySixLines) {
+TEST(CommandLoop, UciReplyIsExactlyItsLines) {
     for (const char* text : {"uci", "   uci   ", "uci x", "uci\r"}) {
         EngineProcess engine;
         banner(engine);

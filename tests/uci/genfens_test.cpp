@@ -94,6 +94,21 @@ private:
     std::string path_;
 };
 
+// The draws depend on the seed alone: not on the number of search threads,
+// nor on what a threaded search before them left in its helpers' counters.
+TEST(Genfens, DrawsDoNotDependOnTheThreads) {
+    const std::vector<std::string> alone = genfens("12 seed 5 book None");
+    EngineProcess engine(
+        {"setoption name Threads value 4", "go nodes 60000", "genfens 12 seed 5 book None", "quit"});
+    std::vector<std::string> threaded;
+    std::string line;
+    while (engine.read_line(line, 120))
+        if (line.rfind(PREFIX, 0) == 0) threaded.push_back(line.substr(PREFIX.size()));
+    EXPECT_EQ(engine.wait_exit(120), 0);
+    ASSERT_EQ(alone.size(), 12u);
+    EXPECT_EQ(threaded, alone);
+}
+
 TEST(Genfens, SameSeedSameStartsNLinesOfSixFields) {
     std::vector<std::string> others;
     const std::vector<std::string> first = genfens("20 seed 7 book None", &others);

@@ -212,6 +212,61 @@ TEST(GoCommand, NodeBudgetEndsTheSearchWithoutStop) {
     }
 }
 
+// With helper threads the protocol is that of one thread: one "info" line
+// per completed iteration of the main search thread, depths in order, nodes
+// counted over every thread, and one legal "bestmove", the first move of
+// the last line.
+TEST(GoCommand, HelperThreadsKeepTheProtocolOfOneThread) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("setoption name Threads value 4");
+    for (const char* moves : {"", " moves e2e4 c7c5 g1f3"}) {
+        engine.send_line(std::string("position startpos") + moves);
+        const std::set<std::string> legal_here = legal_moves(engine);
+        engine.send_line("go depth 9");
+        const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+        ASSERT_EQ(lines.size(), 10u) << lines.back();
+        uint64_t previous_nodes = 0;
+        for (int i = 0; i < 9; ++i) {
+            InfoLine info;
+            ASSERT_TRUE(parse_info_line(lines[i], info)) << lines[i];
+            EXPECT_EQ(info.depth, i + 1);
+            EXPECT_FALSE(info.pv.empty()) << lines[i];
+            EXPECT_GE(info.nodes, previous_nodes) << lines[i];
+            previous_nodes = info.nodes;
+        }
+        const std::string best = lines[9].substr(9);
+        EXPECT_EQ(legal_here.count(best), 1u) << lines[9];
+        EXPECT_EQ(lines[8].find(" pv " + best + " "), lines[8].find(" pv ")) << lines[8];
+    }
+}
+
+// "go nodes N" counts the nodes of every thread: the search ends near N
+// whatever the number of threads, without a "stop".
+TEST(GoCommand, NodeBudgetCountsEveryThread) {
+    EngineProcess engine;
+    skip_banner(engine);
+    // Each thread may pass the budget by the quiescence tree under way, and
+    // the main thread looks at the others' counts only every so often; the
+    // slack is far below what a budget per thread (four times N) would give.
+    constexpr uint64_t BUDGET = 200000, SLACK = 60000;
+    for (const char* threads : {"1", "4"}) {
+        engine.send_line(std::string("setoption name Threads value ") + threads);
+        engine.send_line("ucinewgame");
+        engine.send_line("position startpos");
+        engine.send_line("go nodes " + std::to_string(BUDGET));
+        const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+        ASSERT_EQ(lines.back().rfind("bestmove ", 0), 0u) << threads;
+        ASSERT_GE(lines.size(), 2u);
+        InfoLine last;
+        ASSERT_TRUE(parse_info_line(lines[lines.size() - 2], last)) << lines[lines.size() - 2];
+        EXPECT_LE(last.nodes, BUDGET + SLACK) << threads;
+        // The search itself went on until the budget (its last, unfinished
+        // iteration is not reported): nothing stopped it early.
+        EXPECT_GE(last.depth, 5) << threads;
+    }
+}
+
 TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
     EngineProcess engine;
     skip_banner(engine);

@@ -6,8 +6,10 @@
 
 #include <limits>
 
+#include "search/search_threads.h"
 #include "search/tt.h"
 #include "tests/uci/uci_dialogue.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ protected:
 TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     ASSERT_EQ(hash_size_mib, 2u);
     ASSERT_EQ(tt_entry_count, 2u * 65536);
-    transposition_table[100].key = 0x1234;
+    tt_store(&transposition_table[100], 0x1234, 0, 0, 0, 0, 0, bound_exact);
     const char* ignored[] = {
         "setoption name hash value 64",  // names are case-sensitive
         "setoption name Hash value 0",
@@ -62,7 +64,7 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     for (const char* line : ignored) {
         handle_setoption(line);
         EXPECT_EQ(hash_size_mib, 2u) << line;
-        EXPECT_EQ(transposition_table[100].key, 0x1234u) << line;
+        EXPECT_EQ(tt_load(&transposition_table[100]).key, 0x1234u) << line;
     }
 
     tt_new_search_generation();
@@ -70,8 +72,8 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     EXPECT_EQ(hash_size_mib, 64u);
     EXPECT_EQ(tt_entry_count, 4194304u);
     EXPECT_EQ(tt_generation, 4);
-    EXPECT_EQ(transposition_table[100].key, 0u);
-    EXPECT_EQ(transposition_table[tt_entry_count - 1].key, 0u);
+    EXPECT_EQ(tt_load(&transposition_table[100]).key, 0u);
+    EXPECT_EQ(tt_load(&transposition_table[tt_entry_count - 1]).key, 0u);
 
     handle_setoption("setoption name Hash value 16MB");
     EXPECT_EQ(hash_size_mib, 16u);
@@ -81,21 +83,45 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
 }
 
 TEST_F(HashOption, ClearHashZeroesWithoutResizing) {
-    transposition_table[7].key = 99;
-    transposition_table[tt_entry_count - 1].move = 5;
+    tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
+    tt_store(&transposition_table[tt_entry_count - 1], 0, 0, 0, 0, 5, 0, bound_exact);
     tt_new_search_generation();
     handle_setoption("setoption name Clear Hash");
-    EXPECT_EQ(transposition_table[7].key, 0u);
-    EXPECT_EQ(transposition_table[tt_entry_count - 1].move, 0);
+    EXPECT_EQ(tt_load(&transposition_table[7]).key, 0u);
+    EXPECT_EQ(tt_load(&transposition_table[tt_entry_count - 1]).move, 0);
     EXPECT_EQ(tt_generation, 4);
     EXPECT_EQ(hash_size_mib, 2u);
 
-    transposition_table[7].key = 99;
+    tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
     handle_setoption("setoption name Clear Hash value now");  // the value is ignored
-    EXPECT_EQ(transposition_table[7].key, 0u);
-    transposition_table[7].key = 99;
+    EXPECT_EQ(tt_load(&transposition_table[7]).key, 0u);
+    tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
     handle_setoption("setoption name clear hash");
-    EXPECT_EQ(transposition_table[7].key, 99u);
+    EXPECT_EQ(tt_load(&transposition_table[7]).key, 99u);
+}
+
+TEST(ThreadsOption, ResizesBetweenSearchesAndIgnoresBadValues) {
+    ASSERT_EQ(search_threads().count(), 1);
+    const std::pair<const char*, int> rows[] = {
+        {"setoption name Threads value 4", 4},
+        {"setoption name Threads value 0", 4},  // out of range: unchanged
+        {"setoption name Threads value -3", 4},
+        {"setoption name Threads value 257", 4},
+        {"setoption name Threads value 100000", 4},
+        {"setoption name Threads value abc", 4},  // no number
+        {"setoption name Threads", 4},  // no value
+        {"setoption name threads value 2", 4},  // names are case-sensitive
+        {"setoption name Threads value 256", 256},
+        {"setoption name Threads value 2", 2},
+        {"setoption name Threads value 1", 1},
+    };
+    SearchState* const main_state = &engine_state();
+    for (const auto& [line, count] : rows) {
+        handle_setoption(line);
+        EXPECT_EQ(search_threads().count(), count) << line;
+        // The main thread's state, and with it the position, stays.
+        EXPECT_EQ(&engine_state(), main_state) << line;
+    }
 }
 
 TEST(NewGame, ResetsToTheStartPosition) {

@@ -15,8 +15,10 @@ namespace {
 const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The commands of cycle i: an option or a new game, a position, a search
-// of some kind, "stop" and "isready".
-std::string make_cycle(int i) {
+// of some kind, "stop" and "isready". With `threaded`, the options include
+// new thread counts and "go nodes 0" becomes a node budget, which helper
+// threads count towards.
+std::string make_cycle(int i, bool threaded) {
     static const char* const positions[] = {
         "position startpos",
         "position startpos moves e2e4 e7e5 g1f3 b8c6",
@@ -37,14 +39,19 @@ std::string make_cycle(int i) {
         "ucinewgame",
         "stop",
     };
-    std::string commands = std::string(options[(i / 5) % 5]) + "\n";
+    static const char* const threaded_options[] = {
+        "setoption name Threads value 4", "setoption name Threads value 2",
+        "setoption name Clear Hash",      "ucinewgame",
+        "setoption name Threads value 3",
+    };
+    std::string commands = std::string((threaded ? threaded_options : options)[(i / 5) % 5]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
-    commands += std::string(goes[i % 8]) + "\n";
+    commands += std::string(threaded && i % 8 == 6 ? "go nodes 3000" : goes[i % 8]) + "\n";
     // Searches that only "stop" ends: "infinite" anywhere, and "go" without
     // a limit ("nodes 0" sets none) outside the mated position, where even
     // 127 iterations end at once. The lines that arrive while they run are
     // dropped, "isready" included.
-    const bool unlimited = i % 8 == 2 || ((i % 8 == 5 || i % 8 == 6) && i % 5 != 3);
+    const bool unlimited = i % 8 == 2 || ((i % 8 == 5 || (i % 8 == 6 && !threaded)) && i % 5 != 3);
     if (unlimited && i % 3 == 0) commands += "isready\nposition startpos moves a2a3\nucinewgame\nd\n";
     commands += "stop\n";
     if (i % 7 == 0) commands += "stop\n";  // a second one finds no search
@@ -52,15 +59,17 @@ std::string make_cycle(int i) {
     return commands;
 }
 
-TEST(Stress, ThousandRapidSearchCycles) {
+void run_rapid_cycles(int threads) {
     constexpr int CYCLES = 1000, BATCH = 25;
     EngineProcess engine;
     skip_banner(engine);
+    const bool threaded = threads > 1;
+    if (threaded) converse(engine, {"setoption name Threads value " + std::to_string(threads)});
     // Several cycles in flight at once, read back batch by batch so that
     // neither side's pipe fills up.
     for (int first = 0; first < CYCLES; first += BATCH) {
         std::string burst;
-        for (int i = first; i < first + BATCH; ++i) burst += make_cycle(i);
+        for (int i = first; i < first + BATCH; ++i) burst += make_cycle(i, threaded);
         engine.send(burst);
         for (int i = first; i < first + BATCH; ++i) {
             const std::vector<std::string> lines = engine.read_until("readyok", 60);
@@ -86,6 +95,12 @@ TEST(Stress, ThousandRapidSearchCycles) {
     engine.send_line("go depth 4");
     EXPECT_EQ(engine.read_until("bestmove").size(), 5u);
 }
+
+TEST(Stress, ThousandRapidSearchCycles) { run_rapid_cycles(1); }
+
+// The same with helper threads searching beside the main one, and the
+// number of threads changing between searches.
+TEST(Stress, ThousandRapidSearchCyclesOnFourThreads) { run_rapid_cycles(4); }
 
 TEST(Stress, StopWhenNoSearchRuns) {
     EngineProcess engine;
@@ -129,14 +144,16 @@ TEST(Stress, QuitAndEndOfInputAtEveryStage) {
         "go infinite",
     };
     // Round 0 ends the input at once, round 1 once the search has reported
-    // (and on a small table, which is released at the end).
-    for (int round = 0; round < 2; ++round) {
+    // (and on a small table, which is released at the end), round 2 the same
+    // with four threads.
+    for (int round = 0; round < 3; ++round) {
         for (const char* ending : endings) {
             EngineProcess engine;
             skip_banner(engine);
-            if (round == 1) converse(engine, {"setoption name Hash value 1"});
+            if (round >= 1) converse(engine, {"setoption name Hash value 1"});
+            if (round == 2) converse(engine, {"setoption name Threads value 4"});
             engine.send(ending);
-            if (round == 1 && std::string(ending).find('\n') != std::string::npos) {
+            if (round >= 1 && std::string(ending).find('\n') != std::string::npos) {
                 // Mid-search: after the first iteration has been reported
                 // (a line without its line feed is only read at the end).
                 std::string line;
