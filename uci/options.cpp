@@ -7,8 +7,8 @@
 #include "nnue/accumulator.h"
 #include "search/search.h"
 #include "search/search_state.h"
-#include "search/tt.h"
 #include "search/search_threads.h"
+#include "search/tt.h"
 #include "uci/startup.h"
 
 int64_t parse_option_integer(const std::string& text) {
