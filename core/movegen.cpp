@@ -1,5 +1,7 @@
-// Pseudo-legal generation (not in check, and check evasions), the legality
-// filter, the stored-move test and the legal-move count used by perft.
+// The move generator: one body for captures, quiet moves or both, out of
+// check or in check, with an output policy that writes the moves (into a list,
+// or within a limit for the picker) or counts the legal ones for perft. Also
+// the legality filter and the stored-move test.
 #include "core/movegen.h"
 
 #include <cassert>
@@ -33,29 +35,6 @@ template <> struct PawnSide<black> {
     static constexpr Bitboard capture_9(Bitboard b) { return (b & NOT_H_FILE) << 9; }
     static constexpr Bitboard capture_7(Bitboard b) { return (b & NOT_A_FILE) << 7; }
 };
-
-inline Move* add_targets(Move* out, Square from, Bitboard targets, int flag) {
-    while (targets) *out++ = build_move(from, pop_lowest(targets), flag);
-    return out;
-}
-
-// Moves of a whole pawn set shifted by `delta`: each target came from
-// target - delta.
-inline Move* add_shifted(Move* out, Bitboard targets, int delta, int flag) {
-    while (targets) {
-        const Square to = pop_lowest(targets);
-        *out++ = build_move(to - delta, to, flag);
-    }
-    return out;
-}
-
-// The four promotions of one pawn step, queen first, in one store.
-inline Move* add_promotions(Move* out, Square from, Square to, bool is_capture_step) {
-    const uint64_t base = build_move(from, to, is_capture_step ? promo_capture_knight : promo_knight);
-    const uint64_t four = (base | 0x3000) | (base | 0x2000) << 16 | (base | 0x1000) << 32 | base << 48;
-    std::memcpy(out, &four, sizeof four);
-    return out + 4;
-}
 
 template <Color By> inline bool attacked_with(const Position& pos, Square s, Bitboard occupied) {
     const Bitboard* p = pos.pieces + 6 * By;
@@ -99,107 +78,291 @@ template <Color Us> inline bool is_legal_as(const Position& pos, Move move, Squa
     return line[from][to] & square_bb(k);
 }
 
-// Both generators share one body: out of check every target is allowed;
-// in check (Evasions) non-king moves must capture the checker or block.
-template <Color Us, bool Evasions> void generate(const Position& pos, MoveList& list) {
+// Output policies of the generator. Both take the moves a whole set at a
+// time, in the calls below, so that the counter can count sets.
+
+// Writes the moves from `out` on. Bounded, it writes only while there is room
+// below `limit` and drops what does not fit (a promotion goes in with all four
+// pieces or not at all); unbounded, it fills a MoveList, whose 256 slots no
+// position the parser accepts can use up.
+template <bool Bounded> struct MoveWriter {
+    Move* out;
+    Move* limit;
+
+    bool has_room(int n) const { return !Bounded || limit - out >= n; }
+    void add(Square from, Square to, int flag) {
+        if (has_room(1)) *out++ = build_move(from, to, flag);
+    }
+
+    // A pawn set moved by `Delta`: each target came from target - Delta.
+    template <int Delta> void pawn_moves(Bitboard targets, int flag) {
+        while (targets) {
+            const Square to = pop_lowest(targets);
+            add(to - Delta, to, flag);
+        }
+    }
+    // The four promotions to each target, queen first, in one store.
+    void promotions(Square from, Bitboard targets, int knight_flag) {
+        while (targets) {
+            const uint64_t base = build_move(from, pop_lowest(targets), knight_flag);
+            const uint64_t four =
+                (base | 0x3000) | (base | 0x2000) << 16 | (base | 0x1000) << 32 | base << 48;
+            if (!has_room(4)) continue;
+            std::memcpy(out, &four, sizeof four);
+            out += 4;
+        }
+    }
+    void en_passant_move(Square from, Square to) { add(from, to, en_passant); }
+    // A piece's quiet moves, then its captures.
+    void piece_moves(Square from, Bitboard attacks, Bitboard quiet_targets, Bitboard capture_targets) {
+        for (Bitboard t = attacks & quiet_targets; t;) add(from, pop_lowest(t), quiet);
+        for (Bitboard t = attacks & capture_targets; t;) add(from, pop_lowest(t), capture);
+    }
+    void king_moves(Square k, Bitboard targets, int flag) {
+        while (targets) add(k, pop_lowest(targets), flag);
+    }
+    void castling(Square k, Square to, int flag) { add(k, to, flag); }
+};
+
+// Counts the legal moves among those it is given, without writing them:
+// what generation followed by the legality filter would keep. A piece that is
+// not pinned needs no test, a pinned one keeps the targets on its pin line,
+// and only king moves, castling and en passant are tested square by square.
+// Most positions have no pinned piece at all; `Pins` false is the counter for
+// them, without a pin test.
+template <Color Us, bool Pins> struct LegalCounter {
+    static constexpr Color Them = Us ^ 1;
+    const Position& pos;
+    Square k;
+    Bitboard pinned;
+    Bitboard without_king;
+    int count = 0;
+
+    explicit LegalCounter(const Position& p)
+        : pos(p),
+          k(lowest_square(p.pieces[make_piece(king, Us)])),
+          pinned(p.state->pinned),
+          without_king(p.occupied ^ square_bb(k)) {}
+
+    Bitboard along_pin(Square from, Bitboard targets) const {
+        return Pins && (pinned & square_bb(from)) ? targets & line[from][k] : targets;
+    }
+
+    template <int Delta> void pawn_moves(Bitboard targets, int) {
+        count += popcount(targets);
+        if constexpr (Pins) {
+            // The targets of pinned pawns: the pinned set moved the same way
+            // (a target has one origin, so no other pawn's target is among
+            // them).
+            for (Bitboard b = targets & (Delta > 0 ? pinned << Delta : pinned >> -Delta); b;) {
+                const Square to = pop_lowest(b);
+                count -= !(line[to - Delta][k] & square_bb(to));
+            }
+        }
+    }
+    void promotions(Square from, Bitboard targets, int) { count += 4 * popcount(along_pin(from, targets)); }
+    void en_passant_move(Square from, Square to) { count += en_passant_is_safe<Us>(pos, from, to, k); }
+    // Pinned knights never move: no knight target lies on a line through its
+    // square.
+    void piece_moves(Square from, Bitboard attacks, Bitboard quiet_targets, Bitboard capture_targets) {
+        count += popcount(along_pin(from, attacks & (quiet_targets | capture_targets)));
+    }
+    // Without the king in the blockers a slider's ray runs on through its
+    // present square, so stepping back along a check is refused.
+    void king_moves(Square, Bitboard targets, int) {
+        while (targets) count += !attacked_with<Them>(pos, pop_lowest(targets), without_king);
+    }
+    // Castling is generated only out of check: the squares passed and reached
+    // are what is left to test.
+    void castling(Square, Square to, int) {
+        const Square passed = (k + to) / 2;
+        count +=
+            !attacked_with<Them>(pos, passed, pos.occupied) && !attacked_with<Them>(pos, to, pos.occupied);
+    }
+};
+
+// The one generator body, for every kind of pass and both output policies.
+// Out of check every target is allowed; in check (Evasions) non-king moves
+// must capture the checker or block. The order of a full pass is fixed (the
+// picker's stages and the tests rely on it), and a pass of one kind gives that
+// kind's moves in the same relative order:
+//   pawn captures (the two diagonal sweeps in turn), en passant, promotions per
+//   pawn (captures by target, then the step), double then single pushes, then
+//   knights, bishops, rooks, queens (per piece: quiet moves, then captures),
+//   and last the king: quiet moves, castling, captures.
+// Always inlined: only inside its caller does a policy's state (the counter's
+// count, the writer's end) stay in registers.
+template <Color Us, GenKind Kind, bool Evasions, class Out>
+[[gnu::always_inline]] inline void generate(const Position& pos, Out& out) {
     using P = PawnSide<Us>;
     constexpr Color Them = Us ^ 1;
+    constexpr bool CAPTURES = Kind & GEN_CAPTURES;
+    constexpr bool QUIETS = Kind & GEN_QUIETS;
     const BoardState* st = pos.state;
     const Bitboard enemies = pos.occupancy[Them];
     const Bitboard empty = ~pos.occupied;
     const Bitboard* ours = pos.pieces + 6 * Us;
-    const Square k = lowest_square(ours[king]);
+    // Every position the parser accepts has its king, and no legal move
+    // removes it. The mask only shows the compiler that the index stays in
+    // the tables (an empty set has 64 trailing zeros), which -Warray-bounds
+    // cannot see otherwise.
+    const Square k = lowest_square(ours[king]) & 63;
     const Bitboard check_mask = Evasions ? st->check_mask : ~Bitboard{0};
-    Move* out = list.last;
 
+    // In double check only the king moves.
     if (!Evasions || !(st->checkers & (st->checkers - 1))) {
-        const Bitboard capture_targets = enemies & check_mask;
-        const Bitboard quiet_targets = empty & check_mask;
+        const Bitboard capture_targets = CAPTURES ? enemies & check_mask : 0;
+        const Bitboard quiet_targets = QUIETS ? empty & check_mask : 0;
         const Bitboard pawns = ours[pawn];
         const Bitboard pawns_before_last = pawns & ~P::PROMOTION_RANK;
 
-        // 1. Pawn captures, the two diagonal sweeps in turn.
-        out = add_shifted(out, P::capture_9(pawns_before_last) & capture_targets, P::DELTA_9, capture);
-        out = add_shifted(out, P::capture_7(pawns_before_last) & capture_targets, P::DELTA_7, capture);
+        if constexpr (CAPTURES) {
+            out.template pawn_moves<P::DELTA_9>(P::capture_9(pawns_before_last) & capture_targets, capture);
+            out.template pawn_moves<P::DELTA_7>(P::capture_7(pawns_before_last) & capture_targets, capture);
 
-        // 2. En passant. In check it can only help when the double step did
-        // not uncover the check through its origin square.
-        if (st->ep_square != no_square) {
-            const Square ep = st->ep_square;
-            if (!Evasions || !(check_mask & square_bb(ep + P::FORWARD)))
-                for (Bitboard b = pawns & pawn_attacks[Them][ep]; b;)
-                    *out++ = build_move(pop_lowest(b), ep, en_passant);
+            // In check en passant can only help when the double step did not
+            // uncover the check through its origin square.
+            if (st->ep_square != no_square) {
+                const Square ep = st->ep_square;
+                if (!Evasions || !(check_mask & square_bb(ep + P::FORWARD)))
+                    for (Bitboard b = pawns & pawn_attacks[Them][ep]; b;)
+                        out.en_passant_move(pop_lowest(b), ep);
+            }
         }
 
-        // 3. Promotions, per pawn: captures by target, then the step.
         for (Bitboard b = pawns & P::PROMOTION_RANK; b;) {
             const Square from = pop_lowest(b);
-            for (Bitboard t = pawn_attacks[Us][from] & capture_targets; t;)
-                out = add_promotions(out, from, pop_lowest(t), true);
-            if (quiet_targets & square_bb(from + P::FORWARD))
-                out = add_promotions(out, from, from + P::FORWARD, false);
+            if constexpr (CAPTURES)
+                out.promotions(from, pawn_attacks[Us][from] & capture_targets, promo_capture_knight);
+            if constexpr (QUIETS)
+                out.promotions(from, square_bb(from + P::FORWARD) & quiet_targets, promo_knight);
         }
 
-        // 4. and 5. Double then single pushes.
-        const Bitboard single = P::forward(pawns_before_last) & empty;
-        const Bitboard double_ = P::forward(single & P::forward(P::START_RANK)) & quiet_targets;
-        out = add_shifted(out, double_, 2 * P::FORWARD, double_push);
-        out = add_shifted(out, single & check_mask, P::FORWARD, quiet);
+        if constexpr (QUIETS) {
+            const Bitboard single = P::forward(pawns_before_last) & empty;
+            const Bitboard double_ = P::forward(single & P::forward(P::START_RANK)) & quiet_targets;
+            out.template pawn_moves<2 * P::FORWARD>(double_, double_push);
+            out.template pawn_moves<P::FORWARD>(single & check_mask, quiet);
+        }
 
-        // 6. to 9. Pieces: quiet moves, then captures, per piece.
         for (Bitboard b = ours[knight]; b;) {
             const Square from = pop_lowest(b);
-            out = add_targets(out, from, knight_attacks[from] & quiet_targets, quiet);
-            out = add_targets(out, from, knight_attacks[from] & capture_targets, capture);
+            out.piece_moves(from, knight_attacks[from], quiet_targets, capture_targets);
         }
         for (Bitboard b = ours[bishop]; b;) {
             const Square from = pop_lowest(b);
-            const Bitboard a = bishop_attacks(from, pos.occupied);
-            out = add_targets(out, from, a & quiet_targets, quiet);
-            out = add_targets(out, from, a & capture_targets, capture);
+            out.piece_moves(from, bishop_attacks(from, pos.occupied), quiet_targets, capture_targets);
         }
         for (Bitboard b = ours[rook]; b;) {
             const Square from = pop_lowest(b);
-            const Bitboard a = rook_attacks(from, pos.occupied);
-            out = add_targets(out, from, a & quiet_targets, quiet);
-            out = add_targets(out, from, a & capture_targets, capture);
+            out.piece_moves(from, rook_attacks(from, pos.occupied), quiet_targets, capture_targets);
         }
         for (Bitboard b = ours[queen]; b;) {
             const Square from = pop_lowest(b);
-            const Bitboard a = queen_attacks(from, pos.occupied);
-            out = add_targets(out, from, a & quiet_targets, quiet);
-            out = add_targets(out, from, a & capture_targets, capture);
+            out.piece_moves(from, queen_attacks(from, pos.occupied), quiet_targets, capture_targets);
         }
     }
 
-    // 10. King: quiet moves, castling (right and empty path only; attacks
-    // are left to is_legal), captures. In check, the squares of the checking
-    // line are never safe and castling is not possible.
-    out = add_targets(out, k, king_attacks[k] & empty & (Evasions ? ~check_mask : ~Bitboard{0}), quiet);
-    if (!Evasions) {
-        const uint8_t rights = st->castling_rights;
-        constexpr uint8_t king_side = Us == white ? white_king_side : black_king_side;
-        constexpr uint8_t queen_side = Us == white ? white_queen_side : black_queen_side;
-        constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
-        constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
-        if ((rights & king_side) && !(pos.occupied & king_path)) *out++ = build_move(k, k + 2, king_castle);
-        if ((rights & queen_side) && !(pos.occupied & queen_path))
-            *out++ = build_move(k, k - 2, queen_castle);
+    // The king never steps onto the checking line (it stays attacked there).
+    // Castling needs the right and an empty path; whether the king passes
+    // attacked squares is left to the legality test.
+    if constexpr (QUIETS) {
+        out.king_moves(k, king_attacks[k] & empty & ~(Evasions ? check_mask : Bitboard{0}), quiet);
+        if constexpr (!Evasions) {
+            constexpr uint8_t king_side = Us == white ? white_king_side : black_king_side;
+            constexpr uint8_t queen_side = Us == white ? white_queen_side : black_queen_side;
+            constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
+            constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
+            const uint8_t rights = st->castling_rights;
+            if ((rights & king_side) && !(pos.occupied & king_path)) out.castling(k, k + 2, king_castle);
+            if ((rights & queen_side) && !(pos.occupied & queen_path)) out.castling(k, k - 2, queen_castle);
+        }
     }
-    out = add_targets(out, k, king_attacks[k] & enemies, capture);
-    // The parser refuses material no game can reach, which keeps every
-    // list well below its 256 slots.
-    assert(out - list.moves <= 256);
-    list.last = out;
+    if constexpr (CAPTURES) out.king_moves(k, king_attacks[k] & enemies, capture);
+}
+
+// The pass the position asks for: evasions when in check.
+template <Color Us, GenKind Kind, class Out>
+[[gnu::always_inline]] inline void generate_here(const Position& pos, Out& out) {
+    if (pos.state->checkers)
+        generate<Us, Kind, true>(pos, out);
+    else
+        generate<Us, Kind, false>(pos, out);
+}
+
+// A full pass into a MoveList.
+template <Color Us, bool Evasions> void generate_into(const Position& pos, MoveList& list) {
+    MoveWriter<false> out{list.last, nullptr};
+    generate<Us, GEN_ALL, Evasions>(pos, out);
+    assert(out.out - list.moves <= 256);
+    list.last = out.out;
+}
+
+// The legal-move count: the full pass with the counting policy.
+template <Color Us, bool Pins> int count_with(const Position& pos) {
+    LegalCounter<Us, Pins> counter(pos);
+    generate_here<Us, GEN_ALL>(pos, counter);
+    return counter.count;
+}
+
+// What is left for the stored-move test once the special moves are compared
+// with generation: quiet moves, captures and double steps. A stored move may
+// come from another position (a table entry of another key), so the flag must
+// be the one generation gives this piece here: a rook's quiet b5-b3 must not
+// pass as a pawn's double step.
+template <Color Us> bool is_plain_pseudo_legal(const Position& pos, Move move) {
+    using P = PawnSide<Us>;
+    constexpr Color Them = Us ^ 1;
+    const BoardState* st = pos.state;
+    const Square from = move_from(move), to = move_to(move);
+    const int flag = move_flag(move);
+    if (flag != quiet && flag != capture && flag != double_push) return false;
+    const Piece p = pos.board[from];
+    if (p == no_piece || color_of(p) != Us) return false;
+    if (flag == double_push && type_of(p) != pawn) return false;
+    if ((flag == capture) != (pos.board[to] != no_piece)) return false;
+    if (pos.occupancy[Us] & square_bb(to)) return false;
+
+    switch (type_of(p)) {
+        case pawn:
+            if (RANKS_1_AND_8 & square_bb(to)) return false;
+            if (flag == capture) {
+                if (!(pawn_attacks[Us][from] & square_bb(to))) return false;
+            } else if (flag == quiet) {
+                if (to != from + P::FORWARD) return false;
+            } else if (!(P::START_RANK & square_bb(from)) || to != from + 2 * P::FORWARD ||
+                       pos.board[from + P::FORWARD] != no_piece) {
+                return false;
+            }
+            break;
+        case knight:
+            if (!(knight_attacks[from] & square_bb(to))) return false;
+            break;
+        case bishop:
+            if (!(bishop_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case rook:
+            if (!(rook_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case queen:
+            if (!(queen_attacks(from, pos.occupied) & square_bb(to))) return false;
+            break;
+        case king:
+            if (!(king_attacks[from] & square_bb(to))) return false;
+            return !st->checkers || !attacked_with<Them>(pos, to, pos.occupied ^ square_bb(from));
+    }
+    if (!st->checkers) return true;
+    if (st->checkers & (st->checkers - 1)) return false;
+    return st->check_mask & square_bb(to);
 }
 
 }  // namespace
 
 template <Color Us> void generate_pseudo_legal(const Position& pos, MoveList& list) {
-    generate<Us, false>(pos, list);
+    generate_into<Us, false>(pos, list);
 }
 template <Color Us> void generate_evasions(const Position& pos, MoveList& list) {
-    generate<Us, true>(pos, list);
+    generate_into<Us, true>(pos, list);
 }
 
 template void generate_pseudo_legal<white>(const Position&, MoveList&);
@@ -207,13 +370,26 @@ template void generate_pseudo_legal<black>(const Position&, MoveList&);
 template void generate_evasions<white>(const Position&, MoveList&);
 template void generate_evasions<black>(const Position&, MoveList&);
 
+template <GenKind Kind> Move* generate_moves(const Position& pos, Move* out, Move* limit) {
+    MoveWriter<true> writer{out, limit};
+    if (pos.side_to_move == white)
+        generate_here<white, Kind>(pos, writer);
+    else
+        generate_here<black, Kind>(pos, writer);
+    return writer.out;
+}
+
+template Move* generate_moves<GEN_CAPTURES>(const Position&, Move*, Move*);
+template Move* generate_moves<GEN_QUIETS>(const Position&, Move*, Move*);
+template Move* generate_moves<GEN_ALL>(const Position&, Move*, Move*);
+
 template <Color Us> MoveList& generate_legal_as(const Position& pos, MoveList& list) {
     list.clear();
     const BoardState* st = pos.state;
     if (st->checkers)
-        generate<Us, true>(pos, list);
+        generate_into<Us, true>(pos, list);
     else
-        generate<Us, false>(pos, list);
+        generate_into<Us, false>(pos, list);
 
     // Swap-with-last filtering: an illegal move is replaced by the last
     // move of the list, and the same slot is tested again.
@@ -249,152 +425,25 @@ bool attacked_by(const Position& pos, Square s, Color c) {
 }
 
 bool is_pseudo_legal(const Position& pos, Move move) {
-    const BoardState* st = pos.state;
     const Color us = pos.side_to_move;
-    const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
 
     // Special moves are rare: compare with what generation would offer.
     if (flag >= 8 || flag == en_passant || flag == king_castle || flag == queen_castle) {
         MoveList scratch;
         if (us == white)
-            st->checkers ? generate<white, true>(pos, scratch) : generate<white, false>(pos, scratch);
+            pos.state->checkers ? generate_evasions<white>(pos, scratch)
+                                : generate_pseudo_legal<white>(pos, scratch);
         else
-            st->checkers ? generate<black, true>(pos, scratch) : generate<black, false>(pos, scratch);
+            pos.state->checkers ? generate_evasions<black>(pos, scratch)
+                                : generate_pseudo_legal<black>(pos, scratch);
         return scratch.contains(move);
     }
-
-    // What is left: quiet moves, captures and double steps. A stored move
-    // may come from another position (a table entry of another key), so the
-    // flag must be the one generation gives this piece here: a rook's quiet
-    // b5-b3 must not pass as a pawn's double step.
-    if (flag != quiet && flag != capture && flag != double_push) return false;
-    const Piece p = pos.board[from];
-    if (p == no_piece || color_of(p) != us) return false;
-    if (flag == double_push && type_of(p) != pawn) return false;
-    if ((flag == capture) != (pos.board[to] != no_piece)) return false;
-    if (pos.occupancy[us] & square_bb(to)) return false;
-
-    const Square k = king_square(pos, us);
-    switch (type_of(p)) {
-        case pawn: {
-            if (RANKS_1_AND_8 & square_bb(to)) return false;
-            const int forward = us == white ? -8 : 8;
-            if (flag == capture) {
-                if (!(pawn_attacks[us][from] & square_bb(to))) return false;
-            } else if (flag == quiet) {
-                if (to != from + forward) return false;
-            } else {
-                const Bitboard start_rank = us == white ? RANK_2 : RANK_7;
-                if (!(start_rank & square_bb(from)) || to != from + 2 * forward ||
-                    pos.board[from + forward] != no_piece)
-                    return false;
-            }
-            break;
-        }
-        case knight:
-            if (!(knight_attacks[from] & square_bb(to))) return false;
-            break;
-        case bishop:
-            if (!(bishop_attacks(from, pos.occupied) & square_bb(to))) return false;
-            break;
-        case rook:
-            if (!(rook_attacks(from, pos.occupied) & square_bb(to))) return false;
-            break;
-        case queen:
-            if (!(queen_attacks(from, pos.occupied) & square_bb(to))) return false;
-            break;
-        case king:
-            if (!(king_attacks[from] & square_bb(to))) return false;
-            if (!st->checkers) return true;
-            return us == white ? !attacked_with<black>(pos, to, pos.occupied ^ square_bb(k))
-                               : !attacked_with<white>(pos, to, pos.occupied ^ square_bb(k));
-    }
-    if (!st->checkers) return true;
-    if (st->checkers & (st->checkers - 1)) return false;
-    return st->check_mask & square_bb(to);
+    return us == white ? is_plain_pseudo_legal<white>(pos, move) : is_plain_pseudo_legal<black>(pos, move);
 }
 
-// Counting mirrors generation followed by the legality filter, but works on
-// whole target sets: unpinned pieces other than the king need no test, a
-// pinned piece keeps the targets on its pin line, and only king moves,
-// castling and en passant are tested square by square.
 template <Color Us> int count_legal_as(const Position& pos) {
-    using P = PawnSide<Us>;
-    constexpr Color Them = Us ^ 1;
-    const BoardState* st = pos.state;
-    const Bitboard own = pos.occupancy[Us], enemies = pos.occupancy[Them];
-    const Bitboard occupied = pos.occupied, empty = ~occupied;
-    const Bitboard* ours = pos.pieces + 6 * Us;
-    const Square k = lowest_square(ours[king]);
-    const Bitboard checkers = st->checkers;
-
-    int count = 0;
-    const Bitboard without_king = occupied ^ square_bb(k);
-    for (Bitboard t = king_attacks[k] & ~own; t;)
-        count += !attacked_with<Them>(pos, pop_lowest(t), without_king);
-    if (checkers & (checkers - 1)) return count;
-
-    const Bitboard target = checkers ? st->check_mask : ~own;
-    const Bitboard pinned = st->pinned;
-
-    if (!checkers) {
-        const uint8_t rights = st->castling_rights;
-        constexpr uint8_t king_side = Us == white ? white_king_side : black_king_side;
-        constexpr uint8_t queen_side = Us == white ? white_queen_side : black_queen_side;
-        constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
-        constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
-        if ((rights & king_side) && !(occupied & king_path))
-            count += !attacked_with<Them>(pos, k + 1, occupied) && !attacked_with<Them>(pos, k + 2, occupied);
-        if ((rights & queen_side) && !(occupied & queen_path))
-            count += !attacked_with<Them>(pos, k - 1, occupied) && !attacked_with<Them>(pos, k - 2, occupied);
-    }
-
-    // Pawns that are not pinned, as whole sets.
-    const Bitboard pawns = ours[pawn] & ~pinned;
-    const Bitboard before_last = pawns & ~P::PROMOTION_RANK, last = pawns & P::PROMOTION_RANK;
-    const Bitboard single = P::forward(before_last) & empty;
-    count += popcount(single & target);
-    count += popcount(P::forward(single & P::forward(P::START_RANK)) & empty & target);
-    count += popcount(P::capture_9(before_last) & enemies & target);
-    count += popcount(P::capture_7(before_last) & enemies & target);
-    if (last) {
-        count += 4 * popcount(P::forward(last) & empty & target);
-        count += 4 * popcount(P::capture_9(last) & enemies & target);
-        count += 4 * popcount(P::capture_7(last) & enemies & target);
-    }
-
-    // Pinned pawns, one by one (rare): only targets on the pin line.
-    for (Bitboard b = ours[pawn] & pinned; b;) {
-        const Square from = pop_lowest(b);
-        const Bitboard one = P::forward(square_bb(from)) & empty;
-        const Bitboard two = P::forward(one & P::forward(P::START_RANK)) & empty;
-        const Bitboard targets = (one | two | (pawn_attacks[Us][from] & enemies)) & target & line[from][k];
-        count += popcount(targets) * ((square_bb(from) & P::PROMOTION_RANK) ? 4 : 1);
-    }
-
-    if (st->ep_square != no_square) {
-        const Square ep = st->ep_square;
-        if (!checkers || !(st->check_mask & square_bb(ep + P::FORWARD)))
-            for (Bitboard b = ours[pawn] & pawn_attacks[Them][ep]; b;)
-                count += en_passant_is_safe<Us>(pos, pop_lowest(b), ep, k);
-    }
-
-    // Pinned knights never move; pinned sliders stay on their pin line.
-    for (Bitboard b = ours[knight] & ~pinned; b;) count += popcount(knight_attacks[pop_lowest(b)] & target);
-    for (Bitboard b = ours[bishop] | ours[queen]; b;) {
-        const Square from = pop_lowest(b);
-        Bitboard t = bishop_attacks(from, occupied) & target;
-        if (pinned & square_bb(from)) t &= line[from][k];
-        count += popcount(t);
-    }
-    for (Bitboard b = ours[rook] | ours[queen]; b;) {
-        const Square from = pop_lowest(b);
-        Bitboard t = rook_attacks(from, occupied) & target;
-        if (pinned & square_bb(from)) t &= line[from][k];
-        count += popcount(t);
-    }
-    return count;
+    return pos.state->pinned ? count_with<Us, true>(pos) : count_with<Us, false>(pos);
 }
 
 template int count_legal_as<white>(const Position&);

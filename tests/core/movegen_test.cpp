@@ -1,5 +1,6 @@
-// Move generation: the exact generation order, evasions, the legality
-// filter, the stored-move test and the legal-move count.
+// Move generation: the exact generation order, the passes of one kind and
+// the bounded pass, evasions, the legality filter, the stored-move test and
+// the legal-move count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +81,80 @@ TEST(MoveGen, FullGenerationOrderAndFilter) {
         ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.fen;
         EXPECT_EQ(pseudo_legal_texts(), split(row.pseudo_legal)) << row.fen;
         EXPECT_EQ(legal_move_texts(), split(row.legal)) << row.fen;
+    }
+}
+
+// The picker generates captures and quiet moves in two passes; each pass must
+// give its moves in the order of the full pass (the search's node counts
+// depend on it), and together they must give every move once. Checked along
+// random games that reach promotions, en passant, castling and checks.
+TEST(MoveGen, OneKindPassesKeepTheFullPassOrder) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    };
+    std::mt19937 rng(7);
+    static BoardState states[60];
+    int checks = 0;
+    for (const char* fen : fens) {
+        for (int game = 0; game < 8; ++game) {
+            ASSERT_EQ(set_from_fen(position, game_history, fen), 0);
+            for (int ply = 0; ply < 60; ++ply) {
+                Move buffer[256];
+                const std::vector<Move> all(buffer, generate_moves<GEN_ALL>(position, buffer, buffer + 256));
+                const std::vector<Move> captures(
+                    buffer, generate_moves<GEN_CAPTURES>(position, buffer, buffer + 256));
+                const std::vector<Move> quiets(buffer,
+                                               generate_moves<GEN_QUIETS>(position, buffer, buffer + 256));
+                std::vector<Move> expected_captures, expected_quiets;
+                for (Move m : all) (is_capture(m) ? expected_captures : expected_quiets).push_back(m);
+                const std::string fen_now = position_to_fen(position);
+                ASSERT_EQ(captures, expected_captures) << fen_now;
+                ASSERT_EQ(quiets, expected_quiets) << fen_now;
+
+                // The bounded full pass is the list's full pass.
+                MoveList list;
+                if (position.side_to_move == white)
+                    position.state->checkers ? generate_evasions<white>(position, list)
+                                             : generate_pseudo_legal<white>(position, list);
+                else
+                    position.state->checkers ? generate_evasions<black>(position, list)
+                                             : generate_pseudo_legal<black>(position, list);
+                ASSERT_EQ(all, std::vector<Move>(list.begin(), list.end())) << fen_now;
+                checks += position.state->checkers != 0;
+
+                MoveList legal;
+                generate_legal(position, legal);
+                if (legal.count() == 0) break;
+                make_move(position, legal.moves[rng() % legal.count()], states[ply]);
+            }
+        }
+    }
+    EXPECT_GT(checks, 20);  // the evasion passes were exercised too
+}
+
+// With too little room a pass drops what does not fit and goes on: a
+// promotion goes in with its four pieces or not at all, a later single move
+// may still fit, and nothing is written at or past the limit.
+TEST(MoveGen, BoundedPassDropsWhatDoesNotFit) {
+    ASSERT_EQ(set_from_fen(position, game_history, "r3k2r/1P6/8/3pP3/8/1n6/P7/R3K2R w KQkq d6 0 1"), 0);
+    Move buffer[256];
+    const std::vector<Move> all(buffer, generate_moves<GEN_ALL>(position, buffer, buffer + 256));
+    ASSERT_EQ(all.size(), 32u);
+    for (size_t limit = 0; limit <= all.size(); ++limit) {
+        std::vector<Move> expected;
+        for (size_t i = 0; i < all.size();) {
+            const size_t group = is_promotion(all[i]) ? 4 : 1;
+            if (expected.size() + group <= limit) expected.insert(expected.end(), &all[i], &all[i] + group);
+            i += group;
+        }
+        std::fill(std::begin(buffer), std::end(buffer), Move(0xFFFF));
+        Move* end = generate_moves<GEN_ALL>(position, buffer, buffer + limit);
+        EXPECT_EQ(std::vector<Move>(buffer, end), expected) << "limit " << limit;
+        for (const Move* p = buffer + limit; p != std::end(buffer); ++p)
+            ASSERT_EQ(*p, Move(0xFFFF)) << "limit " << limit;
     }
 }
 
