@@ -66,8 +66,6 @@ struct MovePicker {
     void skip_quiets() { cursor = end; }
 
 private:
-    template <Color Us> void generate_captures();
-    template <Color Us> void generate_quiets();
     void score_captures(Move* begin);
     void score_quiets(Move* begin);
 };
