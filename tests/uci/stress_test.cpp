@@ -44,7 +44,8 @@ std::string make_cycle(int i, bool threaded) {
         "setoption name Clear Hash",      "ucinewgame",
         "setoption name Threads value 3",
     };
-    std::string commands = std::string((threaded ? threaded_options : options)[(i / 5) % 5]) + "\n";
+    const int option = (i / 5) % 5;
+    std::string commands = std::string(threaded ? threaded_options[option] : options[option]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
     commands += std::string(threaded && i % 8 == 6 ? "go nodes 3000" : goes[i % 8]) + "\n";
     // Searches that only "stop" ends: "infinite" anywhere, and "go" without
