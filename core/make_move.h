@@ -1,9 +1,10 @@
-// Playing and taking back moves on a Position.
+// Playing and taking back moves on a Position, and the null move.
 #pragma once
 
 #include <array>
 
 #include "core/attacks.h"
+#include "core/check_info.h"
 #include "core/position.h"
 #include "core/zobrist.h"
 
@@ -131,26 +132,8 @@ template <Color Us> inline void make_move_as(Position& pos, Move move, BoardStat
     fresh.piece_key = piece_key;
     fresh.key = piece_key ^ fresh.castling_key ^ fresh.ep_key ^ fresh.side_key;
 
-    // Check and pin information for the side now to move. Our sliders that
-    // see their king through their own pieces either check it (nothing in
-    // between) or pin the single piece in between.
-    const Square k = lowest_square(pos.pieces[make_piece(king, Them)]);
-    const Bitboard* ours = pos.pieces + 6 * Us;
-    Bitboard checkers = (ours[pawn] & pawn_attacks[Them][k]) | (ours[knight] & knight_attacks[k]);
-    Bitboard snipers = ((ours[rook] | ours[queen]) & rook_attacks(k, pos.occupancy[Us])) |
-                       ((ours[bishop] | ours[queen]) & bishop_attacks(k, pos.occupancy[Us]));
-    Bitboard pinned = 0;
-    while (snipers) {
-        const Square s = pop_lowest(snipers);
-        const Bitboard in_between = between[s][k] & pos.occupancy[Them];
-        if (!in_between)
-            checkers |= square_bb(s);
-        else if (!(in_between & (in_between - 1)))
-            pinned |= in_between;
-    }
-    fresh.checkers = checkers;
-    fresh.pinned = pinned;
-    if (checkers) fresh.check_mask = checkers | between[lowest_square(checkers)][k];
+    // Checks and pins of the side now to move.
+    update_check_info<Them>(pos, fresh);
 
     pos.side_to_move = Them;
 
@@ -210,4 +193,40 @@ template <Color Us> inline void unmake_move_as(Position& pos, Move move) {
     }
 
     pos.state = st->previous;
+}
+
+// The null move: the side to move passes. `fresh` becomes the current state
+// with the side key flipped, the en-passant square dropped, the check
+// information of the new side to move and the repetition window restarted
+// (no repetition test looks across a null move). Never made in check; the
+// accumulators are not touched. Inline, like make_move_as, for the search.
+inline void make_null_move(Position& pos, BoardState& fresh) {
+    BoardState* current = pos.state;
+    fresh = *current;
+    fresh.previous = current;
+    fresh.key ^= zobrist_side;
+    fresh.side_key ^= zobrist_side;
+    if (fresh.ep_square != no_square) {
+        fresh.key ^= fresh.ep_key;
+        fresh.ep_key = 0;
+        fresh.ep_square = no_square;
+    }
+    fresh.plies_from_null = 0;
+    fresh.repetitions = 1;
+    pos.state = &fresh;
+    pos.side_to_move ^= 1;
+    update_check_info(pos, fresh);
+}
+
+// Takes back the null move that produced the current state.
+inline void unmake_null_move(Position& pos) {
+    pos.state = pos.state->previous;
+    pos.side_to_move ^= 1;
+}
+
+// The null move's zugzwang guard: some piece besides kings and pawns is on
+// the board (either colour).
+inline bool null_move_material(const Position& pos) {
+    const int non_pawns = popcount(pos.occupied) - popcount(pos.pieces[white_pawn] | pos.pieces[black_pawn]);
+    return non_pawns > 2;  // the two kings count
 }

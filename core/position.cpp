@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/attacks.h"
+#include "core/check_info.h"
 #include "core/notation.h"
 #include "core/zobrist.h"
 
@@ -15,23 +16,6 @@ Bitboard attackers_of(const Position& p, Square k, Color by) {
     return (pc[pawn] & pawn_attacks[by ^ 1][k]) | (pc[knight] & knight_attacks[k]) |
            (pc[king] & king_attacks[k]) | ((pc[bishop] | pc[queen]) & bishop_attacks(k, p.occupied)) |
            ((pc[rook] | pc[queen]) & rook_attacks(k, p.occupied));
-}
-
-// Own pieces of `us` that stand alone between their king and an enemy slider
-// moving along that line. The rays from the king see through our own pieces
-// and stop at the first enemy piece.
-Bitboard pinned_of(const Position& p, Color us) {
-    const Color them = us ^ 1;
-    const Square k = lowest_square(p.pieces[make_piece(king, us)]);
-    const Bitboard* theirs = p.pieces + 6 * them;
-    Bitboard candidates = ((theirs[rook] | theirs[queen]) & rook_attacks(k, p.occupancy[them])) |
-                          ((theirs[bishop] | theirs[queen]) & bishop_attacks(k, p.occupancy[them]));
-    Bitboard result = 0;
-    while (candidates) {
-        Bitboard b = p.occupancy[us] & between[pop_lowest(candidates)][k];
-        if (b && !(b & (b - 1))) result |= b;
-    }
-    return result;
 }
 
 // Positions whose material no game can reach are refused: besides being
@@ -114,8 +98,6 @@ void copy_game(const Position& from_pos, const GameHistory& from_history, Positi
     to_pos.state = previous;
 }
 
-Bitboard compute_pinned(const Position& pos) { return pinned_of(pos, pos.side_to_move); }
-
 int set_from_fen(Position& pos, GameHistory& history, std::string text) {
     FenFields fen;
     if (!read_fen(std::move(text), fen)) return -1;
@@ -152,10 +134,7 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text) {
     if (!material_is_possible(p, white) || !material_is_possible(p, black)) return -1;
     if (attackers_of(p, lowest_square(p.pieces[make_piece(king, them)]), us)) return -1;
 
-    const Square k = lowest_square(p.pieces[make_piece(king, us)]);
-    st.checkers = attackers_of(p, k, them);
-    st.pinned = pinned_of(p, us);
-    if (st.checkers) st.check_mask = st.checkers | between[lowest_square(st.checkers)][k];
+    update_check_info(p, st);
 
     st.castling_rights = consistent_castling_rights(p, fen.castling_rights);
     st.castling_key = zobrist_castling[st.castling_rights];

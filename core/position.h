@@ -60,8 +60,6 @@ void copy_game(const Position& from_pos, const GameHistory& from_history, Positi
 // and rook at home, and an en-passant square that no double step can have produced, are dropped.
 int set_from_fen(Position& pos, GameHistory& history, std::string text);
 
-Bitboard compute_pinned(const Position& pos);
-
 inline Square king_square(const Position& pos, Color c) {
     return lowest_square(pos.pieces[make_piece(king, c)]);
 }

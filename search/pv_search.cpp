@@ -8,7 +8,6 @@
 
 #include "core/make_move.h"
 #include "core/movegen.h"
-#include "core/zobrist.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"
 #include "search/history.h"
@@ -19,35 +18,6 @@
 #include "search/search_control.h"
 #include "search/search_state.h"
 #include "search/tt.h"
-
-void make_null_move(Position& pos, BoardState& fresh) {
-    BoardState* current = pos.state;
-    fresh = *current;
-    fresh.previous = current;
-    fresh.key ^= zobrist_side;
-    fresh.side_key ^= zobrist_side;
-    if (fresh.ep_square != no_square) {
-        fresh.key ^= fresh.ep_key;
-        fresh.ep_key = 0;
-        fresh.ep_square = no_square;
-    }
-    // No repetition test looks across a null move.
-    fresh.plies_from_null = 0;
-    fresh.repetitions = 1;
-    pos.state = &fresh;
-    pos.side_to_move ^= 1;
-    fresh.pinned = compute_pinned(pos);
-}
-
-void unmake_null_move(Position& pos) {
-    pos.state = pos.state->previous;
-    pos.side_to_move ^= 1;
-}
-
-bool null_move_material(const Position& pos) {
-    const int non_pawns = popcount(pos.occupied) - popcount(pos.pieces[white_pawn] | pos.pieces[black_pawn]);
-    return non_pawns > 2;  // the two kings count
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The principal variation search and the null move it plays: the main
-// search below the root of every iteration.
+// The principal variation search: the main search below the root of every
+// iteration.
 #pragma once
 
 #include "core/types.h"
@@ -26,14 +26,3 @@ struct SearchState;
 // &state.stack[ROOT_ENTRY]); `pv` receives the node's line.
 int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool cut_node,
               SearchStackEntry* entry);
-
-// The null move of the null-move rule: `fresh` becomes the current state (side
-// key flipped, en passant square dropped, pins recomputed, repetition window
-// restarted); the accumulators are not touched. Undone by unmake_null_move().
-struct BoardState;
-struct Position;
-void make_null_move(Position& pos, BoardState& fresh);
-void unmake_null_move(Position& pos);
-// The null move's zugzwang guard: some piece besides kings and pawns is on
-// the board (either colour).
-bool null_move_material(const Position& pos);

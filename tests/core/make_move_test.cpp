@@ -1,5 +1,5 @@
 // make_move / unmake_move / record_move: keys, rights, repetition counts,
-// and exact restoration over random games.
+// and exact restoration over random games; and the null move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,6 +288,69 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
         }
     }
     EXPECT_GT(plies_checked, 5000);
+}
+
+TEST(NullMove, FlipsTheSideAndDropsEnPassant) {
+    ASSERT_EQ(
+        set_from_fen(position, game_history, "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 3"),
+        0);
+    BoardState* root = position.state;
+    ASSERT_EQ(root->ep_square, 44);
+    const uint64_t key = root->key;
+    BoardState fresh;
+    make_null_move(position, fresh);
+    EXPECT_EQ(position.state, &fresh);
+    EXPECT_EQ(position.side_to_move, white);
+    EXPECT_EQ(fresh.previous, root);
+    EXPECT_EQ(fresh.ep_square, 255);
+    EXPECT_EQ(fresh.ep_key, 0u);
+    EXPECT_EQ(fresh.key, key ^ zobrist_side ^ root->ep_key);
+    EXPECT_EQ(fresh.side_key, root->side_key ^ zobrist_side);
+    EXPECT_EQ(fresh.plies_from_null, 0);
+    EXPECT_EQ(fresh.repetitions, 1);
+    EXPECT_EQ(fresh.halfmove_clock, root->halfmove_clock);
+    EXPECT_EQ(fresh.castling_rights, root->castling_rights);
+    unmake_null_move(position);
+    EXPECT_EQ(position.state, root);
+    EXPECT_EQ(position.side_to_move, black);
+}
+
+// After the null move the new side to move has the checks, pins and key that
+// the same board set from a FEN with that side to move (and no en-passant
+// square) has: the knight on c3 is pinned by the bishop on b4 once White is
+// to move, three white pieces at once in the second row, and the pin of the
+// side that passed is gone in the third.
+TEST(NullMove, CheckInformationIsTheNewSideToMoves) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1", "4k3/8/8/8/1b6/2N5/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/1b5q/2N5/5P2/r1B1K3 b - - 0 1", "4k3/8/8/8/1b5q/2N5/5P2/r1B1K3 w - - 0 1"},
+        {"4k3/4n3/8/8/8/8/8/4RK2 b - - 0 1", "4k3/4n3/8/8/8/8/8/4RK2 w - - 0 1"},
+        {"4k3/8/8/q1pP3K/8/8/8/8 w - c6 0 1", "4k3/8/8/q1pP3K/8/8/8/8 b - - 0 1"},
+    };
+    for (const auto& [fen, passed] : rows) {
+        ASSERT_EQ(set_from_fen(position, game_history, passed), 0) << passed;
+        const BoardState expected = *position.state;
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        BoardState fresh;
+        make_null_move(position, fresh);
+        EXPECT_EQ(fresh.checkers, expected.checkers) << fen;
+        EXPECT_EQ(fresh.pinned, expected.pinned) << fen;
+        EXPECT_EQ(fresh.key, expected.key) << fen;
+        unmake_null_move(position);
+    }
+}
+
+TEST(NullMove, NeedsAPieceBesidesKingsAndPawns) {
+    const std::pair<const char*, bool> rows[] = {
+        {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", false},
+        {"4k3/pppp4/8/8/8/8/PPPP4/4KN2 w - - 0 1", true},
+        {"4k1n1/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
+    };
+    for (auto [fen, expected] : rows) {
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        EXPECT_EQ(null_move_material(position), expected) << fen;
+    }
 }
 
 }  // namespace

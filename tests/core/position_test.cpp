@@ -264,7 +264,6 @@ TEST(Fen, PinnedPieces) {
     ASSERT_EQ(set_from_fen(position, game_history, "4r2k/8/8/8/1b2R2q/6N1/3B4/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->pinned,
               square_bb(square_named("d2")) | square_bb(square_named("e4")) | square_bb(square_named("g3")));
-    EXPECT_EQ(compute_pinned(position), position.state->pinned);
     // Two own pieces on the line: neither is pinned.
     ASSERT_EQ(set_from_fen(position, game_history, "4r2k/8/8/4N3/4R3/8/8/4K3 w - - 0 1"), 0);
     EXPECT_EQ(position.state->pinned, 0u);

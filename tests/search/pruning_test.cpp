@@ -44,19 +44,6 @@ TEST(Pruning, NullMoveReduction) {
     EXPECT_EQ(null_move_reduction(3, 5000, 0, false), 5);  // margin term capped at 2
 }
 
-TEST(Pruning, NullMoveNeedsAPieceBesidesKingsAndPawns) {
-    const std::pair<const char*, bool> rows[] = {
-        {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", false},
-        {"4k3/pppp4/8/8/8/8/PPPP4/4KN2 w - - 0 1", true},
-        {"4k1n1/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
-    };
-    for (auto [fen, expected] : rows) {
-        test_helpers::set_position(fen);
-        EXPECT_EQ(null_move_material(position), expected) << fen;
-    }
-}
-
 TEST(Pruning, ProbCutMargin) {
     EXPECT_EQ(probcut_beta(100, false), 330);
     EXPECT_EQ(probcut_beta(100, true), 280);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <tuple>
 
-#include "core/zobrist.h"
 #include "tests/search/search_helpers.h"
 #include "tests/test_helpers.h"
 
@@ -167,37 +166,6 @@ TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
     EXPECT_LE(limited.nodes, full.nodes / 2 + 10000);
     EXPECT_GT(limited.pv.length, 0);
     EXPECT_TRUE(search_must_stop());
-}
-
-TEST_F(PvSearchTest, NullMoveFlipsTheSideAndDropsEnPassant) {
-    test_helpers::set_position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b KQkq e3 0 3");
-    BoardState* root = position.state;
-    ASSERT_EQ(root->ep_square, 44);
-    const uint64_t key = root->key;
-    BoardState fresh;
-    make_null_move(position, fresh);
-    EXPECT_EQ(position.state, &fresh);
-    EXPECT_EQ(position.side_to_move, white);
-    EXPECT_EQ(fresh.previous, root);
-    EXPECT_EQ(fresh.ep_square, 255);
-    EXPECT_EQ(fresh.ep_key, 0u);
-    EXPECT_EQ(fresh.key, key ^ zobrist_side ^ root->ep_key);
-    EXPECT_EQ(fresh.side_key, root->side_key ^ zobrist_side);
-    EXPECT_EQ(fresh.plies_from_null, 0);
-    EXPECT_EQ(fresh.repetitions, 1);
-    EXPECT_EQ(fresh.halfmove_clock, root->halfmove_clock);
-    EXPECT_EQ(fresh.castling_rights, root->castling_rights);
-    unmake_null_move(position);
-    EXPECT_EQ(position.state, root);
-    EXPECT_EQ(position.side_to_move, black);
-
-    // Pins are recomputed for the new side to move: the knight on c3 is
-    // pinned by the bishop on b4 once White is to move.
-    test_helpers::set_position("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
-    EXPECT_EQ(position.state->pinned, 0u);
-    make_null_move(position, fresh);
-    EXPECT_EQ(fresh.pinned, square_bb(42));
-    unmake_null_move(position);
 }
 
 }  // namespace
