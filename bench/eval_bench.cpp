@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/make_move.h"
-#include "core/notation.h"
+#include "core/move_text.h"
 #include "core/position.h"
 #include "core/startup.h"
 #include "nnue/accumulator.h"

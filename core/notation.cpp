@@ -2,22 +2,6 @@
 
 #include <cctype>
 
-#include "core/movegen.h"
-#include "core/position.h"
-
-namespace {
-
-// The side that moved first is recovered from the parity of the plies made
-// since the position was set, so the number starts at 1 and goes up after
-// each black move, as in a game record.
-int move_number(const Position& pos) {
-    const int plies = pos.state->plies_from_null;
-    const bool black_started = (pos.side_to_move == black) != (plies % 2 == 1);
-    return 1 + (plies + (black_started ? 1 : 0)) / 2;
-}
-
-}  // namespace
-
 std::string move_to_text(Move move) {
     if (move == 0) return "0000";
     std::string text = square_text(move_from(move)) + square_text(move_to(move));
@@ -30,45 +14,6 @@ Square square_from_text(const std::string& text, size_t at) {
     const char file = text[at], rank = text[at + 1];
     if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
     return make_square(file - 'a', rank - '0');
-}
-
-Move match_move_text(const Position& pos, const std::string& text) {
-    if (text.size() != 4 && text.size() != 5) return 0;
-    const Square from = square_from_text(text, 0), to = square_from_text(text, 2);
-    if (from < 0 || to < 0) return 0;
-
-    MoveList legal;
-    if (text.size() == 4) {
-        // The first legal move between the two squares, flags not compared:
-        // a pawn reaching the last rank plays the promotion generated first.
-        generate_legal(pos, legal);
-        const Move squares = build_move(from, to, 0);
-        for (Move move : legal)
-            if ((move & 0xFFF) == squares) return move;
-        return 0;
-    }
-
-    int flag;
-    switch (text[4]) {
-        case 'n':
-            flag = promo_knight;
-            break;
-        case 'b':
-            flag = promo_bishop;
-            break;
-        case 'r':
-            flag = promo_rook;
-            break;
-        case 'q':
-            flag = promo_queen;
-            break;
-        default:
-            return 0;
-    }
-    if ((to - from) % 8 != 0) flag += 4;  // a promotion on another file captures
-    const Move move = build_move(from, to, flag);
-    generate_legal(pos, legal);
-    return legal.contains(move) ? move : 0;
 }
 
 std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t castling_rights, int ep_square,
@@ -211,78 +156,4 @@ bool read_fen(std::string text, FenFields& out) {
         out.halfmove_clock = read_clock(text.substr(i, end - i));
     }
     return true;
-}
-
-std::string position_to_fen(const Position& pos) {
-    const BoardState& state = *pos.state;
-    return board_to_fen(pos.board, pos.side_to_move, state.castling_rights, state.ep_square,
-                        state.halfmove_clock, move_number(pos));
-}
-
-// ---- Standard algebraic notation
-
-namespace {
-
-// The piece type of a SAN piece letter (knight to king), -1 for any other.
-int san_piece_type(char letter) {
-    const size_t at = std::string_view("NBRQK").find(letter);
-    return at == std::string_view::npos ? -1 : knight + int(at);
-}
-
-}  // namespace
-
-Move san_to_move(const Position& pos, std::string_view text) {
-    while (!text.empty() && std::string_view("+#!?").find(text.back()) != std::string_view::npos)
-        text.remove_suffix(1);
-    MoveList legal;
-    generate_legal(pos, legal);
-
-    if (text == "O-O" || text == "0-0" || text == "O-O-O" || text == "0-0-0") {
-        const int flag = text.size() == 3 ? king_castle : queen_castle;
-        for (Move m : legal)
-            if (move_flag(m) == flag) return m;
-        return 0;
-    }
-
-    // [piece] [from file] [from rank] [x] to-square [[=] promotion piece]
-    int type = pawn;
-    if (!text.empty() && san_piece_type(text.front()) >= 0) {
-        type = san_piece_type(text.front());
-        text.remove_prefix(1);
-    }
-    int promotion = -1;
-    if (type == pawn && !text.empty() && san_piece_type(text.back()) >= 0) {
-        promotion = san_piece_type(text.back());
-        text.remove_suffix(1);
-        if (!text.empty() && text.back() == '=') text.remove_suffix(1);
-        if (promotion == king) return 0;
-    }
-    if (text.size() < 2) return 0;
-    const char to_file = text[text.size() - 2], to_rank = text[text.size() - 1];
-    if (to_file < 'a' || to_file > 'h' || to_rank < '1' || to_rank > '8') return 0;
-    const Square to = make_square(to_file - 'a', to_rank - '0');
-    text.remove_suffix(2);
-
-    int from_file = -1, from_rank = -1;
-    size_t i = 0;
-    if (i < text.size() && text[i] >= 'a' && text[i] <= 'h') from_file = text[i++] - 'a';
-    if (i < text.size() && text[i] >= '1' && text[i] <= '8') from_rank = text[i++] - '0';
-    if (i < text.size() && text[i] == 'x') ++i;
-    if (i != text.size()) return 0;
-    // A pawn that names no file moves straight ahead: "e4" is never a capture.
-    if (type == pawn && from_file < 0) from_file = file_of(to);
-
-    Move found = 0;
-    int matches = 0;
-    for (Move m : legal) {
-        const Square from = move_from(m);
-        if (move_to(m) != to || type_of(pos.board[from]) != type) continue;
-        if (move_flag(m) == king_castle || move_flag(m) == queen_castle) continue;
-        if (from_file >= 0 && file_of(from) != from_file) continue;
-        if (from_rank >= 0 && 8 - row_of(from) != from_rank) continue;
-        if ((is_promotion(m) ? promotion_type(m) : -1) != promotion) continue;
-        found = m;
-        ++matches;
-    }
-    return matches == 1 ? found : 0;
 }

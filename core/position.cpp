@@ -1,4 +1,5 @@
-// Setting a Position and its GameHistory from FEN text, and copying a game.
+// Setting a Position and its GameHistory from FEN text, writing its FEN, and
+// copying a game.
 #include "core/position.h"
 
 #include <utility>
@@ -71,6 +72,15 @@ bool ep_square_is_consistent(const Position& p, Square ep, Bitboard checkers) {
         if (s != victim && !(between[s][k] & square_bb(origin))) return false;
     }
     return true;
+}
+
+// The side that moved first is recovered from the parity of the plies made
+// since the position was set, so the number starts at 1 and goes up after
+// each black move, as in a game record.
+int move_number(const Position& pos) {
+    const int plies = pos.state->plies_from_null;
+    const bool black_started = (pos.side_to_move == black) != (plies % 2 == 1);
+    return 1 + (plies + (black_started ? 1 : 0)) / 2;
 }
 
 }  // namespace
@@ -152,4 +162,10 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text) {
     pos = p;
     pos.state = &history.back();
     return 0;
+}
+
+std::string position_to_fen(const Position& pos) {
+    const BoardState& state = *pos.state;
+    return board_to_fen(pos.board, pos.side_to_move, state.castling_rights, state.ep_square,
+                        state.halfmove_clock, move_number(pos));
 }

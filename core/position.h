@@ -60,6 +60,11 @@ void copy_game(const Position& from_pos, const GameHistory& from_history, Positi
 // and rook at home, and an en-passant square that no double step can have produced, are dropped.
 int set_from_fen(Position& pos, GameHistory& history, std::string text);
 
+// FEN text of `pos` (what "d" prints). The position keeps no
+// move number of its own: it is counted from the plies made since the
+// position was set, starting at 1.
+std::string position_to_fen(const Position& pos);
+
 inline Square king_square(const Position& pos, Color c) {
     return lowest_square(pos.pieces[make_piece(king, c)]);
 }

@@ -1,6 +1,6 @@
 // Helpers shared by the core, network and search tests: the state the tests
 // work on, the legal moves as texts, playing moves by their text (read by
-// match_move_text, core/notation.h) and setting a position.
+// match_move_text, core/move_text.h) and setting a position.
 //
 // Header-only, so that the core tests, which link only the core library,
 // can include it: they never call set_position, the one helper that needs
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/make_move.h"
+#include "core/move_text.h"
 #include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/notation.h"
+#include "core/position.h"
 #include "search/random_start.h"
 #include "search/search_state.h"
 #include "search/tt.h"

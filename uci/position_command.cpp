@@ -1,7 +1,7 @@
 #include "uci/position_command.h"
 
 #include "core/make_move.h"
-#include "core/notation.h"
+#include "core/move_text.h"
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "search/search_state.h"

@@ -1,5 +1,5 @@
 // The "position" command: setting the position and playing a move list
-// (move texts are read by match_move_text in core/notation.h).
+// (move texts are read by match_move_text in core/move_text.h).
 #pragma once
 
 #include <string>

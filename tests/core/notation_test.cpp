@@ -1,4 +1,4 @@
-// Square and move text and FEN text, written and read.
+// Square and move text and FEN text given field by field, written and read.
 #include "core/notation.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,11 @@ TEST(SquareText, NumberingAndText) {
     for (auto [s, text] : rows) {
         EXPECT_EQ(square_text(s), text);
         EXPECT_EQ(make_square(text[0] - 'a', text[1] - '0'), s);
+        EXPECT_EQ(square_from_text(std::string("x") + text, 1), s) << text;
     }
+    for (const char* text : {"i1", "a9", "a0", "A1", "1a", "e"})
+        EXPECT_EQ(square_from_text(text, 0), -1) << text << " names no square";
+    EXPECT_EQ(square_from_text("e1", 1), -1) << "the text ends after one character";
 }
 
 TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
@@ -35,30 +39,6 @@ TEST(MoveText, WritesCoordinatesAndPromotionLetter) {
         {build_move(4, 2, queen_castle), "e8c8"},
     };
     for (const auto& [move, text] : cases) EXPECT_EQ(move_to_text(move), text) << move;
-}
-
-// Move text against the legal moves of the position: four characters take
-// the first legal move between the squares (the queen promotion), five the
-// exact promotion, with the capture flag when the files differ.
-TEST(MoveText, MatchingAgainstLegalMoves) {
-    ASSERT_EQ(set_from_fen(position, game_history, "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0);
-    const std::pair<std::string, Move> cases[] = {
-        {"b7a8q", build_move(9, 0, promo_capture_queen)},
-        {"b7a8n", build_move(9, 0, promo_capture_knight)},
-        {"b7a8", build_move(9, 0, promo_capture_queen)},
-        {"e1d2", build_move(60, 51, quiet)},
-        {"b7b8q", 0},  // blocked
-        {"b7a8k", 0},
-        {"b7a8Q", 0},  // the letter must be lower case
-        {"e1e3", 0},
-        {"e1", 0},
-        {"", 0},
-        {"i1e2", 0},
-        {"e1d2qq", 0},
-        {"0000", 0},
-    };
-    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(position, text), move) << text;
-    EXPECT_EQ(square_from_text("e1", 1), -1) << "the text ends after one character";
 }
 
 // The reader takes the fields as written: whether the position can be played
@@ -116,42 +96,6 @@ TEST(FenReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(f.castling_rights, black_queen_side | white_king_side);
     EXPECT_EQ(f.ep_square, 43);
     EXPECT_EQ(f.halfmove_clock, 300);
-}
-
-TEST(FenWriter, WritesBackWhatTheParserRead) {
-    const char* fens[] = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 1",
-        "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 1",
-    };
-    for (const char* fen : fens) {
-        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
-        EXPECT_EQ(position_to_fen(position), fen);
-    }
-}
-
-// The move number is counted from the plies made since the position was
-// set (the number of a FEN text is not kept), up by one after each black move.
-TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
-    struct Row {
-        const char* fen;
-        const char* moves;
-        const char* expected;
-    };
-    const Row rows[] = {
-        {"startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-        {"startpos", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
-        {"startpos", "e2e4 e7e5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
-        {"8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - - 12 1"},
-        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
-        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
-    };
-    for (const Row& r : rows) {
-        ASSERT_EQ(set_from_fen(position, game_history, r.fen), 0) << r.fen;
-        ASSERT_TRUE(test_helpers::play(r.moves)) << r.fen << " moves " << r.moves;
-        EXPECT_EQ(position_to_fen(position), r.expected) << r.fen << " moves " << r.moves;
-    }
 }
 
 // A board given square by square, as the data tools unpack it: any code from

@@ -1,5 +1,5 @@
 // The FEN parser: what it accepts, what it refuses, and the position and
-// keys it builds.
+// keys it builds; and the FEN written back.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -365,6 +365,42 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
         exercise_accepted_position(position_to_fen(position), rng);
     }
     EXPECT_GT(accepted, 300);
+}
+
+TEST(FenWriter, WritesBackWhatTheParserRead) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 1",
+    };
+    for (const char* fen : fens) {
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        EXPECT_EQ(position_to_fen(position), fen);
+    }
+}
+
+// The move number is counted from the plies made since the position was
+// set (the number of a FEN text is not kept), up by one after each black move.
+TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
+    struct Row {
+        const char* fen;
+        const char* moves;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"startpos", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"startpos", "e2e4 e7e5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - - 12 1"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(set_from_fen(position, game_history, r.fen), 0) << r.fen;
+        ASSERT_TRUE(test_helpers::play(r.moves)) << r.fen << " moves " << r.moves;
+        EXPECT_EQ(position_to_fen(position), r.expected) << r.fen << " moves " << r.moves;
+    }
 }
 
 }  // namespace

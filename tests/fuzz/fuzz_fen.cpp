@@ -8,8 +8,8 @@
 
 #include "core/make_move.h"
 #include "core/movegen.h"
-#include "core/notation.h"
 #include "core/perft.h"
+#include "core/position.h"
 #include "core/startup.h"
 #include "nnue/accumulator.h"
 #include "nnue/evaluate.h"

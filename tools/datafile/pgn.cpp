@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "core/make_move.h"
+#include "core/move_text.h"
 #include "core/movegen.h"
-#include "core/notation.h"
+#include "core/position.h"
 #include "search/tt.h"
 #include "tools/datafile/replay.h"
 

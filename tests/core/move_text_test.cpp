@@ -1,5 +1,8 @@
-// The reader of standard algebraic notation (core/notation.h): every way a
-// game record names a move, and the texts it must refuse.
+// Move text read against the legal moves (core/move_text.h): coordinate
+// text, and every way a game record's standard algebraic notation names a
+// move, with the texts they must refuse.
+#include "core/move_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +13,29 @@
 #include "tests/test_helpers.h"
 
 namespace {
+
+// Move text against the legal moves of the position: four characters take
+// the first legal move between the squares (the queen promotion), five the
+// exact promotion, with the capture flag when the files differ.
+TEST(MoveText, MatchingAgainstLegalMoves) {
+    ASSERT_EQ(set_from_fen(position, game_history, "rn2k3/1P6/8/8/8/8/8/4K3 w - - 0 1"), 0);
+    const std::pair<std::string, Move> cases[] = {
+        {"b7a8q", build_move(9, 0, promo_capture_queen)},
+        {"b7a8n", build_move(9, 0, promo_capture_knight)},
+        {"b7a8", build_move(9, 0, promo_capture_queen)},
+        {"e1d2", build_move(60, 51, quiet)},
+        {"b7b8q", 0},  // blocked
+        {"b7a8k", 0},
+        {"b7a8Q", 0},  // the letter must be lower case
+        {"e1e3", 0},
+        {"e1", 0},
+        {"", 0},
+        {"i1e2", 0},
+        {"e1d2qq", 0},
+        {"0000", 0},
+    };
+    for (const auto& [text, move] : cases) EXPECT_EQ(match_move_text(position, text), move) << text;
+}
 
 struct SanCase {
     const char* san;
