@@ -1,6 +1,9 @@
 #include "core/notation.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
 std::string move_to_text(Move move) {
     if (move == 0) return "0000";
@@ -61,6 +64,37 @@ uint16_t read_clock(const std::string& field) {
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
         value = uint16_t(value * 10 + (field[i] - '0'));
     return negative ? uint16_t(-value) : value;
+}
+
+// A field of digits alone as a move number, at most MAX_MOVE_NUMBER; 0 for
+// any other field.
+int read_move_number(std::string_view field) {
+    if (field.empty()) return 0;
+    int value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return 0;
+        value = int(std::min<int64_t>(int64_t(value) * 10 + (c - '0'), MAX_MOVE_NUMBER));
+    }
+    return value;
+}
+
+// The move number of the fields from the clock on: the second of them, or
+// the operand of an "fmvn" operation; 1 when neither gives one.
+int move_number_field(std::string_view fields) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < fields.size();) {
+        const size_t end = std::min(fields.find(' ', at), fields.size());
+        if (end > at) words.push_back(fields.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.size() > 1 && read_move_number(words[1]) > 0) return read_move_number(words[1]);
+    for (size_t w = 0; w + 1 < words.size(); ++w) {
+        if (words[w] != "fmvn") continue;
+        std::string_view operand = words[w + 1];
+        if (operand.ends_with(';')) operand.remove_suffix(1);
+        if (read_move_number(operand) > 0) return read_move_number(operand);
+    }
+    return 1;
 }
 
 int piece_from_letter(char c) {
@@ -146,14 +180,16 @@ bool read_fen(std::string text, FenFields& out) {
         i += 2;
     }
 
-    // Half-move clock (optional as a whole; the move number is not read).
+    // Half-move clock and move number (optional as a whole).
     out.halfmove_clock = 0;
+    out.move_number = 1;
     if (i < n) {
         ++i;  // the separator
         if (i >= n) return false;
         const size_t end = text.find(' ', i);
         if (end == std::string::npos) return false;
         out.halfmove_clock = read_clock(text.substr(i, end - i));
+        out.move_number = move_number_field(std::string_view(text).substr(i));
     }
     return true;
 }

@@ -28,6 +28,9 @@ Square square_from_text(const std::string& text, size_t at);
 std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t castling_rights, int ep_square,
                          int halfmove_clock, int move_number);
 
+// The largest move number read; larger ones read as this.
+constexpr int MAX_MOVE_NUMBER = 1'000'000'000;
+
 // The fields of a FEN text as written, before any check of the position
 // they describe.
 struct FenFields {
@@ -36,6 +39,7 @@ struct FenFields {
     uint8_t castling_rights;  // the letters given, whether or not the pieces allow them
     int ep_square;  // any square the text names, or no_square
     uint16_t halfmove_clock;
+    int move_number;  // 1 to MAX_MOVE_NUMBER
 };
 
 // Reads a FEN text, or "startpos" for the standard start position. White
@@ -44,7 +48,9 @@ struct FenFields {
 // digits 1..8 with "/" anywhere (only the total of 64 squares is checked);
 // the side to move is "w" or "b"; the castling field is "-", empty, or up to
 // four of the letters K, Q, k, q; the en-passant field is "-" or a square.
-// The half-move clock may follow, and then also the move number, which is
-// not read; the clock's digits (after an optional sign) are kept modulo
-// 65536. False, with `out` unspecified, on anything else.
+// The half-move clock may follow, and then also the move number; the clock's
+// digits (after an optional sign) are kept modulo 65536. The move number is
+// the sixth field when that is all digits and not 0, or else, on an EPD line,
+// the number of its "fmvn" operation ("... - hmvc 3; fmvn 12;"); 1 when there
+// is neither. False, with `out` unspecified, on anything else.
 bool read_fen(std::string text, FenFields& out);

@@ -74,15 +74,6 @@ bool ep_square_is_consistent(const Position& p, Square ep, Bitboard checkers) {
     return true;
 }
 
-// The side that moved first is recovered from the parity of the plies made
-// since the position was set, so the number starts at 1 and goes up after
-// each black move, as in a game record.
-int move_number(const Position& pos) {
-    const int plies = pos.state->plies_from_null;
-    const bool black_started = (pos.side_to_move == black) != (plies % 2 == 1);
-    return 1 + (plies + (black_started ? 1 : 0)) / 2;
-}
-
 }  // namespace
 
 void clear_position(Position& pos) {
@@ -91,6 +82,7 @@ void clear_position(Position& pos) {
     pos.occupancy[white] = pos.occupancy[black] = 0;
     pos.occupied = 0;
     pos.side_to_move = white;
+    pos.fen_move_number = 1;
     pos.state = nullptr;
 }
 
@@ -116,6 +108,7 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text) {
     for (Bitboard& b : p.pieces) b = 0;
     p.occupancy[white] = p.occupancy[black] = p.occupied = 0;
     p.side_to_move = fen.side_to_move;
+    p.fen_move_number = fen.move_number;
     p.state = nullptr;
 
     BoardState st{};
@@ -165,7 +158,13 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text) {
 }
 
 std::string position_to_fen(const Position& pos) {
+    // The plies since the FEN are the records above the FEN's own (null
+    // moves included, so that the side at the FEN follows from the parity).
+    int plies = 0;
+    for (const BoardState* st = pos.state; st->previous; st = st->previous) ++plies;
+    const bool black_at_fen = (pos.side_to_move == black) != (plies % 2 == 1);
+    const int move_number = pos.fen_move_number + (plies + (black_at_fen ? 1 : 0)) / 2;
     const BoardState& state = *pos.state;
     return board_to_fen(pos.board, pos.side_to_move, state.castling_rights, state.ep_square,
-                        state.halfmove_clock, move_number(pos));
+                        state.halfmove_clock, move_number);
 }

@@ -36,6 +36,9 @@ struct Position {
     Bitboard occupancy[2];
     Bitboard occupied;
     Color side_to_move;
+    // The move number of the FEN text that the game was set from; the
+    // number of the current position counts on from it (position_to_fen).
+    int fen_move_number;
     BoardState* state;
 };
 
@@ -52,7 +55,8 @@ void clear_position(Position& pos);
 void copy_game(const Position& from_pos, const GameHistory& from_history, Position& to_pos,
                GameHistory& to_history);
 
-// Accepts "startpos" or a FEN text (read by read_fen, core/notation.h);
+// Accepts "startpos" or a FEN text (read by read_fen, core/notation.h, which
+// also gives the move number kept in `fen_move_number`);
 // returns 0 when set, -1 when rejected (and then neither `pos` nor
 // `history` has changed). The history is restarted with the FEN's record. Besides unreadable text it rejects
 // positions that the engine cannot play from: a pawn on the first or last rank, not exactly one king per
@@ -60,9 +64,8 @@ void copy_game(const Position& from_pos, const GameHistory& from_history, Positi
 // and rook at home, and an en-passant square that no double step can have produced, are dropped.
 int set_from_fen(Position& pos, GameHistory& history, std::string text);
 
-// FEN text of `pos` (what "d" prints). The position keeps no
-// move number of its own: it is counted from the plies made since the
-// position was set, starting at 1.
+// FEN text of `pos` (what "d" prints). The move number counts on from the
+// FEN's, up by one after each black move made since.
 std::string position_to_fen(const Position& pos);
 
 inline Square king_square(const Position& pos, Color c) {

@@ -83,32 +83,6 @@ bool is_none(std::string book) {
     return book == "none";
 }
 
-// The move number of a book line: its sixth field, or the "fmvn" operation
-// of an EPD line; 1 when it has neither.
-uint64_t book_move_number(const std::string& line) {
-    std::istringstream fields(line);
-    std::string field;
-    uint64_t number = 0;
-    for (int i = 1; fields >> field; ++i) {
-        if (i == 6 && read_number(field, MAX_COUNT, number) && number > 0) return number;
-        if (field == "fmvn" && fields >> field) {
-            if (!field.empty() && field.back() == ';') field.pop_back();
-            if (read_number(field, MAX_COUNT, number) && number > 0) return number;
-        }
-    }
-    return 1;
-}
-
-// The FEN of `pos`, its move number counted on from the book line's (the
-// position itself counts from 1 at the line).
-std::string start_fen(const Position& pos, const std::string& book_line) {
-    std::string fen = position_to_fen(pos);
-    const size_t last = fen.rfind(' ') + 1;
-    uint64_t counted = 0;
-    read_number(fen.substr(last), MAX_COUNT, counted);
-    return fen.substr(0, last) + std::to_string(counted + book_move_number(book_line) - 1);
-}
-
 void reply_error(const std::string& why) { std::cout << "info string error: genfens: " << why << std::endl; }
 
 }  // namespace
@@ -136,10 +110,10 @@ void genfens_command(const std::string& line) {
     SearchState& state = engine_state();
     try {
         for (uint64_t i = 0; i < request.count; ++i) {
-            const StartDraw draw = draw_random_start(state, openings, request.rules, rng);
-            // Flushed one by one: a match runner waits for each line.
-            std::cout << "info string genfens " << start_fen(state.position, openings[draw.line])
-                      << std::endl;
+            draw_random_start(state, openings, request.rules, rng);
+            // Flushed one by one: a match runner waits for each line. The
+            // move number goes on from the book line's.
+            std::cout << "info string genfens " << position_to_fen(state.position) << std::endl;
         }
     } catch (const std::runtime_error& e) {
         reply_error(e.what());

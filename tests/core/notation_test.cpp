@@ -52,13 +52,13 @@ TEST(FenReader, FieldsAsWritten) {
         Square square;
         Piece piece;  // on `square`
         Color side;
-        int castling_rights, ep_square, halfmove_clock;
+        int castling_rights, ep_square, halfmove_clock, move_number;
     };
     const Row rows[] = {
-        {"startpos", 32, 4, black_king, white, 15, no_square, 0},
-        {"P7/8/8/8/8/8/8/8 b Kq e3 7 1", 1, 0, white_pawn, black, 9, 44, 7},
-        {"8/8/8/8/8/8/8/7k w - a8 -2 1", 1, 63, black_king, white, 0, 0, 65534},
-        {"8/8/8/8/8/8/8/4K3 w  - 65537 9", 1, 60, white_king, white, 0, no_square, 1},
+        {"startpos", 32, 4, black_king, white, 15, no_square, 0, 1},
+        {"P7/8/8/8/8/8/8/8 b Kq e3 7 1", 1, 0, white_pawn, black, 9, 44, 7, 1},
+        {"8/8/8/8/8/8/8/7k w - a8 -2 1", 1, 63, black_king, white, 0, 0, 65534, 1},
+        {"8/8/8/8/8/8/8/4K3 w  - 65537 9", 1, 60, white_king, white, 0, no_square, 1, 9},
     };
     for (const Row& r : rows) {
         FenFields f;
@@ -69,6 +69,7 @@ TEST(FenReader, FieldsAsWritten) {
         EXPECT_EQ(f.castling_rights, r.castling_rights) << r.fen;
         EXPECT_EQ(f.ep_square, r.ep_square) << r.fen;
         EXPECT_EQ(f.halfmove_clock, r.halfmove_clock) << r.fen;
+        EXPECT_EQ(f.move_number, r.move_number) << r.fen;
     }
     // What it refuses, set_from_fen refuses (its table has the full list).
     for (const char* bad : {"", "8/8/8/8/8/8/8/K6k w", "8/8/8/8/8/8/8/K6k w - - 0",
@@ -96,6 +97,32 @@ TEST(FenReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(f.castling_rights, black_queen_side | white_king_side);
     EXPECT_EQ(f.ep_square, 43);
     EXPECT_EQ(f.halfmove_clock, 300);
+    EXPECT_EQ(f.move_number, 7);
+}
+
+// The move number: the sixth field when it is a number from 1, else an EPD
+// line's "fmvn" operation, else 1; never beyond MAX_MOVE_NUMBER.
+TEST(FenReader, MoveNumber) {
+    const std::pair<const char*, int> rows[] = {
+        {"startpos", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", 40},
+        {"8/8/8/8/8/8/8/K6k w - -", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 0 0", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 0 -3", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 0 4x", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 0 1000000000", MAX_MOVE_NUMBER},
+        {"8/8/8/8/8/8/8/K6k w - - 0 99999999999999999999", MAX_MOVE_NUMBER},
+        {"8/8/8/8/8/8/8/K6k b - - hmvc 3; fmvn 12;", 12},
+        {"8/8/8/8/8/8/8/K6k b - - fmvn 12; hmvc 3;", 12},
+        {"8/8/8/8/8/8/8/K6k b - - hmvc 3; fmvn 0;", 1},
+        {"8/8/8/8/8/8/8/K6k b - - hmvc 3;", 1},
+        {"8/8/8/8/8/8/8/K6k w - - 5 7 fmvn 12;", 7},
+    };
+    for (const auto& [fen, expected] : rows) {
+        FenFields f;
+        ASSERT_TRUE(read_fen(fen, f)) << fen;
+        EXPECT_EQ(f.move_number, expected) << fen;
+    }
 }
 
 // A board given square by square, as the data tools unpack it: any code from

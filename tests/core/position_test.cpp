@@ -370,8 +370,8 @@ TEST(Fen, RandomTextsNeverBreakTheEngine) {
 TEST(FenWriter, WritesBackWhatTheParserRead) {
     const char* fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 1",
+        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 5 41",
         "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 17 1",
     };
     for (const char* fen : fens) {
@@ -380,9 +380,9 @@ TEST(FenWriter, WritesBackWhatTheParserRead) {
     }
 }
 
-// The move number is counted from the plies made since the position was
-// set (the number of a FEN text is not kept), up by one after each black move.
-TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
+// The move number counts on from the FEN's, up by one after each black
+// move; null moves count as plies.
+TEST(FenWriter, MoveNumberCountsOnFromTheFen) {
     struct Row {
         const char* fen;
         const char* moves;
@@ -392,15 +392,29 @@ TEST(FenWriter, MoveNumberCountsThePliesPlayed) {
         {"startpos", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
         {"startpos", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
         {"startpos", "e2e4 e7e5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
-        {"8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - - 12 1"},
-        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
-        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", "", "8/8/8/8/8/8/8/K6k w - - 12 40"},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", "a1b1", "8/8/8/8/8/8/8/1K5k b - - 13 40"},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40", "a1b1 h1g1", "8/8/8/8/8/8/8/1K4k1 w - - 14 41"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 13 41"},
+        {"8/8/8/8/8/8/8/K6k b - - 12 40", "h1g1 a1b1", "8/8/8/8/8/8/8/1K4k1 b - - 14 41"},
+        {"8/8/8/8/8/8/8/K6k b - - hmvc 12; fmvn 40;", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 1 41"},
+        {"8/8/8/8/8/8/8/K6k b - -", "h1g1", "8/8/8/8/8/8/8/K5k1 w - - 1 2"},
     };
     for (const Row& r : rows) {
         ASSERT_EQ(set_from_fen(position, game_history, r.fen), 0) << r.fen;
         ASSERT_TRUE(test_helpers::play(r.moves)) << r.fen << " moves " << r.moves;
         EXPECT_EQ(position_to_fen(position), r.expected) << r.fen << " moves " << r.moves;
     }
+
+    // The null moves of a search: black's pass ends move 40.
+    ASSERT_EQ(set_from_fen(position, game_history, "8/8/8/8/8/8/8/K6k w - - 12 40"), 0);
+    BoardState pass[2];
+    make_null_move(position, pass[0]);
+    EXPECT_EQ(position_to_fen(position), "8/8/8/8/8/8/8/K6k b - - 12 40");
+    make_null_move(position, pass[1]);
+    EXPECT_EQ(position_to_fen(position), "8/8/8/8/8/8/8/K6k w - - 12 41");
+    unmake_null_move(position);
+    unmake_null_move(position);
 }
 
 }  // namespace

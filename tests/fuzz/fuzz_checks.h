@@ -85,6 +85,7 @@ struct PositionSnapshot {
                a.side_key == b.side_key && a.plies_from_null == b.plies_from_null && a.key == b.key &&
                a.captured == b.captured && a.pinned == b.pinned && a.checkers == b.checkers &&
                (!a.checkers || a.check_mask == b.check_mask) && a.previous == b.previous &&
-               a.repetitions == b.repetitions && history_size == game_history.size();
+               a.repetitions == b.repetitions && history_size == game_history.size() &&
+               p.fen_move_number == position_copy.fen_move_number;
     }
 };

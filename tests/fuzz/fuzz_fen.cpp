@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(set_from_fen(position, game_history, fen) == 0, "the engine's own FEN is rejected");
     FUZZ_CHECK(position.state->key == key && position.state->halfmove_clock == clock,
                "the engine's own FEN reads back as another position");
+    FUZZ_CHECK(position_to_fen(position) == fen, "the engine's own FEN is written back otherwise");
 
     MoveList moves;
     generate_legal(position, moves);

@@ -75,11 +75,11 @@ TEST(PositionCommand, CuttingRulesAndMoveLists) {
          "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
         {{"position startpos moves e2e4 a7a6 e4e5 d7d5 e5d6"},
          "rnbqkbnr/1pp1pppp/p2P4/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
-        // The move number of a FEN is not kept; it counts from 1 and goes up
-        // after each black move.
-        {{"position fen 8/8/8/8/8/8/8/K6k w - - 12 40"}, "8/8/8/8/8/8/8/K6k w - - 12 1"},
-        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1"}, "8/8/8/8/8/8/8/K5k1 w - - 13 2"},
-        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1 a1b1"}, "8/8/8/8/8/8/8/1K4k1 b - - 14 2"},
+        // The move number of a FEN is kept and goes up after each black move.
+        {{"position fen 8/8/8/8/8/8/8/K6k w - - 12 40"}, "8/8/8/8/8/8/8/K6k w - - 12 40"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1"}, "8/8/8/8/8/8/8/K5k1 w - - 13 41"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1 a1b1"}, "8/8/8/8/8/8/8/1K4k1 b - - 14 41"},
+        {{"position fen 8/8/8/8/8/8/8/K6k b - - 12 40 moves h1g1", "position startpos"}, START_FEN},
     };
     EngineProcess engine;
     skip_banner(engine);
