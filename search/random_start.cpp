@@ -7,6 +7,7 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
+#include "core/splitmix64.h"
 #include "search/move_search.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -24,10 +25,7 @@ std::vector<std::string> load_openings(const std::string& path) {
 std::vector<std::string> start_position_book() { return {"startpos"}; }
 
 uint64_t stream_seed(uint64_t seed, int k) {
-    uint64_t z = seed * 0x9E3779B97F4A7C15ULL + uint64_t(k) + 1;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
+    return splitmix64_mix(seed * SPLITMIX64_GAMMA + uint64_t(k) + 1);
 }
 
 namespace {

@@ -222,6 +222,24 @@ TEST_F(SelfPlay, AMoveWhoseSearchCompletedNoIterationIsNoTrainingPosition) {
     }
 }
 
+// The generator seeds of a run's streams (datagen's workers, "genfens"):
+// fixed for good, since the starts and so every game file depend on them.
+TEST(SelfPlaySeeds, StreamSeedsAreFixed) {
+    struct Row {
+        uint64_t seed;
+        int stream;
+        uint64_t expected;
+    };
+    const Row rows[] = {
+        {0, 0, 0x5692161D100B05E5ULL},
+        {5, 0, 0x71BB54D8D101B5B9ULL},
+        {5, 1, 0x4FC446B53F17FB29ULL},
+        {~0ULL, 3, 0xE3489983F7C9F2B4ULL},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(stream_seed(r.seed, r.stream), r.expected) << r.seed << " " << r.stream;
+}
+
 TEST_F(SelfPlay, NoBalanceNodesMeansNoQuickSearch) {
     // A queen up: every quick search would reject it, so without one the
     // first draw is taken, and no node is spent.

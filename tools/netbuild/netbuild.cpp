@@ -89,6 +89,7 @@
 #include <memory>
 #include <string>
 
+#include "core/splitmix64.h"
 #include "nnue/network.h"
 #include "nnue/scalar_evaluate.h"
 #include "tools/arguments/arguments.h"
@@ -192,17 +193,10 @@ int piece_value(int group, int type, int relative_square) {
 // (2 * 400 / 16320 * 102 / 35 = 1 / 7, see the header comment).
 int to_units(int centipawns) { return (204 * centipawns + 35) / 70; }
 
-struct SplitMix64 {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform enough for a weight pattern: lo..hi inclusive.
-    int range(int lo, int hi) { return lo + int(next() % uint64_t(hi - lo + 1)); }
-};
+// Uniform enough for a weight pattern: lo..hi inclusive.
+int random_range(SplitMix64& random, int lo, int hi) {
+    return lo + int(random.next() % uint64_t(hi - lo + 1));
+}
 
 // Whether the row (bucket, relative piece, relative square) can ever be active.
 bool row_can_be_active(int bucket, int relative_piece, int relative_square) {
@@ -339,18 +333,18 @@ int main(int argc, char** argv) {
                 KING_BUCKET_COUNT);
     for (int t = 0; t < twin_count; ++t) {
         const int first = neuron[LINEAR_NEURONS + 2 * t], second = neuron[LINEAR_NEURONS + 2 * t + 1];
-        const int bias = random.range(64, 192);
+        const int bias = random_range(random, 64, 192);
         net->feature_biases[first] = net->feature_biases[second] = int16_t(bias);
         for (int bucket = 0; bucket < KING_BUCKET_COUNT; ++bucket)
             for (int feature = 0; feature < FEATURES_PER_BUCKET; ++feature) {
-                const int value = random.range(-TWIN_ROW_RANGE, TWIN_ROW_RANGE);
+                const int value = random_range(random, -TWIN_ROW_RANGE, TWIN_ROW_RANGE);
                 if (!row_can_be_active(bucket, feature / 64, feature % 64)) continue;
                 net->feature_weights[bucket][feature][first] = int16_t(value);
                 net->feature_weights[bucket][feature][second] = int16_t(value);
             }
         for (int b = 0; b < OUTPUT_BUCKET_COUNT; ++b)
             for (int half = 0; half < 2; ++half) {
-                int w = random.range(-QB * 2, QB * 2 - 1);
+                int w = random_range(random, -QB * 2, QB * 2 - 1);
                 if (w >= 0) ++w;  // -128..-1, 1..128
                 net->output_weights[b][half][first] = int16_t(w);
                 net->output_weights[b][half][second] = int16_t(-w);

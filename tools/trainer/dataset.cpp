@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/splitmix64.h"
 #include "tools/datafile/replay.h"
 
 namespace trainer {
@@ -76,16 +77,9 @@ bool load_dataset(const std::vector<std::string>& paths, const LoadSettings& set
 }
 
 void shuffle_indices(std::vector<uint32_t>& indices, uint64_t seed) {
-    uint64_t state = seed;
-    auto next = [&state] {
-        state += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    };
+    SplitMix64 random{seed};
     for (size_t i = indices.size(); i > 1; --i) {
-        const size_t j = size_t((unsigned __int128)next() * i >> 64);
+        const size_t j = size_t((unsigned __int128)random.next() * i >> 64);
         std::swap(indices[i - 1], indices[j]);
     }
 }

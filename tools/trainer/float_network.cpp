@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/splitmix64.h"
 #include "nnue/scalar_evaluate.h"
 
 namespace trainer {
@@ -92,14 +93,9 @@ FloatNetwork::FloatNetwork()
 void FloatNetwork::initialise(uint64_t seed) {
     // A portable generator and a plain uniform mapping, so the start is the
     // same with every standard library.
-    uint64_t state = seed;
-    auto uniform = [&state](float limit) {
-        state += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return limit * float(double(z >> 11) * 0x1.0p-53 * 2.0 - 1.0);
+    SplitMix64 random{seed};
+    auto uniform = [&random](float limit) {
+        return limit * float(double(random.next() >> 11) * 0x1.0p-53 * 2.0 - 1.0);
     };
     std::fill(bucket_weights.begin(), bucket_weights.end(), 0.0f);
     // About 30 active rows: their sum then has a spread of ~0.3, around the
