@@ -62,10 +62,10 @@ void extract_features(const PackedPosition& p, bool factoriser_rows, Features& f
         if (pieces[n] == white_king) white_king_square = squares[n];
         if (pieces[n] == black_king) black_king_square = squares[n];
     }
-    const bool white_mirror = white_king_square & 4, black_mirror = black_king_square & 4;
-    const int white_base =
-        factoriser_rows ? 0 : king_bucket_table[white_king_square ^ 56] * FEATURES_PER_BUCKET;
-    const int black_base = factoriser_rows ? 0 : king_bucket_table[black_king_square] * FEATURES_PER_BUCKET;
+    const bool white_mirror = king_mirrored(white_king_square),
+               black_mirror = king_mirrored(black_king_square);
+    const int white_base = factoriser_rows ? 0 : king_bucket(white, white_king_square) * FEATURES_PER_BUCKET;
+    const int black_base = factoriser_rows ? 0 : king_bucket(black, black_king_square) * FEATURES_PER_BUCKET;
     const int us = p.side_to_move == white ? 0 : 1;
     for (int i = 0; i < n; ++i) {
         auto [wf, bf] = feature_indices(pieces[i], squares[i], white_mirror, black_mirror);
@@ -73,7 +73,7 @@ void extract_features(const PackedPosition& p, bool factoriser_rows, Features& f
         f.rows[us ^ 1][i] = uint16_t(black_base + bf);
     }
     f.count = n;
-    f.output_bucket = (n - 2) / 4;
+    f.output_bucket = output_bucket(n);
 }
 
 bool row_never_active(int bucket, int feature) {
