@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/clock.h"
 #include "search/search_control.h"
 #include "search/search_stack.h"
 #include "search/search_state.h"
@@ -19,12 +20,6 @@ namespace {
 std::thread timer_thread;
 
 constexpr int64_t MOVE_OVERHEAD_MS = 30;
-
-int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 

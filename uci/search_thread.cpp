@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/clock.h"
 #include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
@@ -15,12 +16,6 @@
 #include "uci/startup.h"
 
 namespace {
-
-int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // ceil(n / 2) for any sign of n.
 int ceil_half(int n) { return n >= 0 ? (n + 1) / 2 : n / 2; }
