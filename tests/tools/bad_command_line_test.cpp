@@ -3,72 +3,27 @@
 // names the program and the argument (or file), and writes nothing on
 // stdout, so no work has started. The faults are built so that each line has
 // exactly one; the other arguments are valid.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tools/datafile/game_format.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    bool exited = false;  // false: killed by a signal or still running after a minute
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the program with the arguments (no shell), stdin empty.
-Outcome run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder) {
-    const std::string out_path = (folder / "stdout").string(), err_path = (folder / "stderr").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0), dup2(out, 1), dup2(err, 2);
-        std::vector<std::string> words = {program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    outcome.exited = WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.out = read_file(out_path);
-    outcome.err = read_file(err_path);
-    return outcome;
+// Runs the program with the arguments (no shell), stdin empty; killed if it
+// is still running after a minute (a refusal takes no time at all).
+ProgramOutcome run(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_program(words, "", 60);
 }
 
 std::string command_text(const std::vector<std::string>& arguments) {
@@ -103,7 +58,7 @@ protected:
         const std::string name = fs::path(program).filename().string();
         for (const BadLine& line : lines) {
             const std::string where = name + command_text(line.arguments);
-            const Outcome o = run(program, line.arguments, folder);
+            const ProgramOutcome o = run(program, line.arguments);
             ASSERT_TRUE(o.exited) << where << ": ended by a signal or still running";
             EXPECT_EQ(o.status, 2) << where << "\n" << o.err;
             EXPECT_EQ(o.out, "") << where;
@@ -308,7 +263,7 @@ TEST_F(BadCommandLine, HelpIsStillAnswered) {
         {QUILLFEN_TRAINER, {"train", "--batch", "0", "--help"}},
     };
     for (const auto& [program, arguments] : lines) {
-        const Outcome o = run(program, arguments, folder);
+        const ProgramOutcome o = run(program, arguments);
         EXPECT_TRUE(o.exited && o.status == 0) << program << command_text(arguments);
         EXPECT_EQ(o.out.rfind("usage: ", 0), 0u) << program << "\n" << o.out;
         EXPECT_EQ(o.err, "") << program;
@@ -331,7 +286,7 @@ TEST_F(BadCommandLine, TruncatedDataFileIsNamedWithTheOffset) {
     const uint64_t size = fs::file_size(file);
     fs::resize_file(file, size - 2);
     const uint64_t second_game = 8 + (size - 8) / 2;
-    const Outcome o = run(QUILLFEN_DATAFILE, {"stats", file}, folder);
+    const ProgramOutcome o = run(QUILLFEN_DATAFILE, {"stats", file});
     EXPECT_TRUE(o.exited && o.status == 1) << o.err;
     EXPECT_NE(o.out.find("games               1\n"), std::string::npos) << o.out;
     EXPECT_NE(o.err.find(file + ": truncated game record at byte " + std::to_string(second_game)),

@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,14 +13,13 @@
 #include "search/random_start.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "tests/child_process.h"
 #include "tests/test_helpers.h"
 #include "tools/datafile/replay.h"
 #include "tools/datagen/selfplay.h"
 
 using namespace datagen;
 using datafile::GameRecord;
-
-extern char** environ;
 
 namespace {
 
@@ -255,51 +250,13 @@ TEST_F(SelfPlay, NoBalanceNodesMeansNoQuickSearch) {
 
 // ---------------------------------------------------------------- the program
 
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-// Runs a program without a shell in `folder`, stderr kept.
-Outcome run_in(const std::string& folder, const std::vector<std::string>& words) {
-    const std::string err = folder + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    Outcome outcome;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(err);
-    std::ostringstream text;
-    text << in.rdbuf();
-    outcome.err = text.str();
-    std::filesystem::remove(err);
-    return outcome;
-}
-
 // The FENs that the engine's "genfens" prints, run as OpenBench runs it.
 std::vector<std::string> genfens(const std::string& words) {
-    const std::string out = temp_path("genfens.txt");
-    const std::string command =
-        std::string(QUILLFEN_ENGINE) + " 'genfens " + words + "' quit > " + out + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const ProgramOutcome engine = run_program({QUILLFEN_ENGINE, "genfens " + words, "quit"});
+    EXPECT_EQ(engine.status, 0) << words << "\n" << engine.err;
     std::vector<std::string> fens;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : lines_of(engine.out))
         if (line.rfind("info string genfens ", 0) == 0) fens.push_back(line.substr(20));
-    std::filesystem::remove(out);
     return fens;
 }
 
@@ -321,7 +278,7 @@ TEST(DatagenProgram, GenfensPrintsTheStartsOfItsGames) {
             QUILLFEN_DATAGEN, "--games", "6",           "--workers", "1",     "--seed", "77",
             "--nodes",        "300",     "--max-plies", "1",         "--out", out};
         if (with_book) words.insert(words.end(), {"--openings", book});
-        const Outcome o = run_in(folder, words);
+        const ProgramOutcome o = run_program(words, folder);
         ASSERT_EQ(o.status, 0) << o.err;
 
         std::vector<std::string> starts;
@@ -347,8 +304,9 @@ TEST(DatagenProgram, AFailedRunLeavesNoFileAndOneErrorLine) {
     std::ofstream(book) << "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1\n";  // black is mated: no start
     for (const char* workers : {"1", "2"}) {
         const std::string out = folder + "/games.qfg";
-        const Outcome o = run_in(folder, {QUILLFEN_DATAGEN, "--games", "4", "--workers", workers,
-                                          "--openings", book, "--random-plies", "0", "--out", out});
+        const ProgramOutcome o = run_program({QUILLFEN_DATAGEN, "--games", "4", "--workers", workers,
+                                              "--openings", book, "--random-plies", "0", "--out", out},
+                                             folder);
         EXPECT_EQ(o.status, 1) << workers << " workers\n" << o.err;
         size_t error_lines = 0;
         std::istringstream lines(o.err);
@@ -370,11 +328,15 @@ TEST(DatagenProgram, WorkersWriteTheSameFileEveryTime) {
         std::ofstream out(openings);
         for (const std::string& line : OPENINGS) out << line << "\n";
     }
-    const std::string command =
-        std::string(QUILLFEN_DATAGEN) + " --games 5 --workers 2 --nodes 300 --max-plies 30" +
-        " --balance-nodes 0 --balance 0 --hash 2 --seed 3 --openings " + openings + " --out ";
-    ASSERT_EQ(std::system((command + a + " 2>/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system((command + b + " 2>/dev/null").c_str()), 0);
+    for (const std::string& out : {a, b}) {
+        std::vector<std::string> words = {QUILLFEN_DATAGEN, "--games", "5", "--workers", "2",
+                                          "--nodes",        "300"};
+        words.insert(words.end(),
+                     {"--max-plies", "30", "--balance-nodes", "0", "--balance", "0", "--hash", "2"});
+        words.insert(words.end(), {"--seed", "3", "--openings", openings, "--out", out});
+        const ProgramOutcome run = run_program(words);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(a + ".part0"));
 
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);

@@ -4,10 +4,7 @@
 // (tests/tools/fixtures), as OpenBench hands them back.
 #include "tools/datafile/pgn.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,10 +14,9 @@
 #include <vector>
 
 #include "search/tt.h"
+#include "tests/child_process.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/text_input.h"
-
-extern char** environ;
 
 using namespace datafile;
 
@@ -259,36 +255,6 @@ TEST(PgnToGame, TakesSkipsOrRejectsAndNamesTheEnding) {
 
 // ---------------------------------------------------------------- programs
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a program without a shell, its output in files of the scratch folder.
-Outcome run(const std::vector<std::string>& words, const ScratchFolder& scratch) {
-    const std::string out = scratch.path("stdout"), err = scratch.path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    Outcome result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = read_file(out);
-    result.err = read_file(err);
-    return result;
-}
-
 TEST(ImportPgnProgram, MatchGamesBecomeTrainingData) {
     ScratchFolder scratch;
     // The same six games as fastchess wrote them and as OpenBench hands them
@@ -296,7 +262,7 @@ TEST(ImportPgnProgram, MatchGamesBecomeTrainingData) {
     std::vector<std::string> outputs;
     for (const std::string& input : {FASTCHESS_PGN, OPENBENCH_BZ2, OPENBENCH_COMPACT_BZ2}) {
         const std::string out = scratch.path("games" + std::to_string(outputs.size()) + ".qfg");
-        const Outcome r = run({QUILLFEN_DATAFILE, "import-pgn", "-o", out, input}, scratch);
+        const ProgramOutcome r = run_program({QUILLFEN_DATAFILE, "import-pgn", "-o", out, input});
         EXPECT_EQ(r.status, 0) << input << "\n" << r.err;
         EXPECT_NE(r.out.find("read 6 games: imported 6 ("), std::string::npos) << r.out;
         outputs.push_back(read_file(out));
@@ -306,7 +272,7 @@ TEST(ImportPgnProgram, MatchGamesBecomeTrainingData) {
     EXPECT_EQ(outputs[2], outputs[0]);
 
     const std::string data = scratch.path("games0.qfg");
-    Outcome stats = run({QUILLFEN_DATAFILE, "stats", "--replay", data}, scratch);
+    ProgramOutcome stats = run_program({QUILLFEN_DATAFILE, "stats", "--replay", data});
     EXPECT_EQ(stats.status, 0) << stats.err;
     EXPECT_NE(stats.out.find("games               6\n"), std::string::npos) << stats.out;
     EXPECT_NE(stats.out.find("replay failures     0\n"), std::string::npos) << stats.out;
@@ -314,8 +280,8 @@ TEST(ImportPgnProgram, MatchGamesBecomeTrainingData) {
     EXPECT_NE(stats.out.find("checkmate 2"), std::string::npos) << stats.out;
 
     const std::string run_folder = scratch.path("run");
-    const Outcome train =
-        run({QUILLFEN_TRAINER, "train", "--data", data, "--out", run_folder, "--epochs", "1"}, scratch);
+    const ProgramOutcome train =
+        run_program({QUILLFEN_TRAINER, "train", "--data", data, "--out", run_folder, "--epochs", "1"});
     EXPECT_EQ(train.status, 0) << train.err;
     EXPECT_EQ(fs::file_size(run_folder + "/net.bin"), 15763472u);
 
@@ -324,8 +290,8 @@ TEST(ImportPgnProgram, MatchGamesBecomeTrainingData) {
     fs::create_directories(folder);
     fs::copy_file(FASTCHESS_PGN, folder + "/a.pgn");
     fs::copy_file(OPENBENCH_BZ2, folder + "/b.pgn.bz2");
-    const Outcome both =
-        run({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("both.qfg"), folder}, scratch);
+    const ProgramOutcome both =
+        run_program({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("both.qfg"), folder});
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_NE(both.out.find("read 12 games: imported 12 ("), std::string::npos) << both.out;
 }
@@ -336,7 +302,8 @@ TEST(ImportPgnProgram, FailuresAreReportedAndCountedNotHidden) {
                                           "[Result \"1-0\"]\n\n1. e4 {+0.10/5} e5 2. Ke3 1-0\n\n"
                                           "[Result \"*\"]\n\n1. d4 *\n\n"
                                           "[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
-    const Outcome r = run({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("out.qfg"), bad}, scratch);
+    const ProgramOutcome r =
+        run_program({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("out.qfg"), bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(bad + ": game 1: no legal move 'Ke3' at ply 3"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("imported 1 ("), std::string::npos) << r.out;
@@ -345,7 +312,8 @@ TEST(ImportPgnProgram, FailuresAreReportedAndCountedNotHidden) {
 
     const std::string bytes = read_file(OPENBENCH_BZ2);
     const std::string damaged = scratch.write("damaged.pgn.bz2", bytes.substr(0, bytes.size() / 2));
-    const Outcome d = run({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("out.qfg"), damaged}, scratch);
+    const ProgramOutcome d =
+        run_program({QUILLFEN_DATAFILE, "import-pgn", "-o", scratch.path("out.qfg"), damaged});
     EXPECT_EQ(d.status, 1);
     EXPECT_NE(d.err.find("damaged"), std::string::npos) << d.err;
 }

@@ -122,17 +122,7 @@ TEST(EvalCommand, PrintsTheNetworkScoreFromWhitesSide) {
 
 // The output of the `bench` program at a depth.
 std::vector<std::string> bench_program_lines(int depth) {
-    std::vector<std::string> lines;
-    std::FILE* pipe =
-        ::popen((std::string(QUILLFEN_BENCH_BINARY) + " " + std::to_string(depth)).c_str(), "r");
-    if (!pipe) return lines;
-    char text[512];
-    while (std::fgets(text, sizeof text, pipe)) {
-        lines.emplace_back(text);
-        if (lines.back().ends_with('\n')) lines.back().pop_back();
-    }
-    ::pclose(pipe);
-    return lines;
+    return lines_of(run_program({QUILLFEN_BENCH_BINARY, std::to_string(depth)}).out);
 }
 
 // A benchmark's output without what depends on the clock: the speed and

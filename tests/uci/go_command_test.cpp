@@ -127,12 +127,10 @@ TEST(GoCommand, NodeCountsMatchTheBenchmark) {
     // (a 16 MiB table, "ucinewgame") "go depth N" must count exactly the
     // nodes that "bench N" reports for every one of its positions.
     constexpr int DEPTH = 7;
-    std::FILE* pipe =
-        ::popen((std::string(QUILLFEN_BENCH_BINARY) + " " + std::to_string(DEPTH)).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const ProgramOutcome bench = run_program({QUILLFEN_BENCH_BINARY, std::to_string(DEPTH)});
+    ASSERT_TRUE(bench.exited && bench.status == 0) << bench.err;
     std::vector<std::pair<std::string, uint64_t>> rows;  // position, nodes
-    char text[512];
-    while (std::fgets(text, sizeof text, pipe)) {
+    for (const std::string& text : lines_of(bench.out)) {
         // " 1/38 nodes     12345 score     20 best e2e4  <fen>"
         std::istringstream words(text);
         std::string index, label, score_label, best_label, best, fen, word;
@@ -144,7 +142,6 @@ TEST(GoCommand, NodeCountsMatchTheBenchmark) {
         while (words >> word) fen += (fen.empty() ? "" : " ") + word;
         rows.emplace_back(fen, nodes);
     }
-    ASSERT_EQ(::pclose(pipe), 0);
     ASSERT_GE(rows.size(), 30u);
 
     EngineProcess engine;
