@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/simd.h"
+#include "search/score.h"
 
 // Every table size is a multiple of the vector width (see flat()).
 void halve_table(int16_t* table, size_t count) {
@@ -64,7 +65,7 @@ void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Mo
     }
 
     auto update_continuation = [&](int16_t(&table)[2][6][64][6][64], uint16_t earlier) {
-        if (earlier == 0xFFFF) return;
+        if (earlier == no_continuation) return;
         auto& sub = table[side][earlier >> 6][earlier & 63];
         int16_t& rewarded = sub[best_type][best_to];
         apply_gravity(rewarded, bonus, CONTINUATION_HISTORY_DIVISOR);

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "search/score.h"
 #include "search/search_control.h"
 #include "search/search_stack.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
-#include "search/tt.h"
 
 int64_t search_start_time = 0;
 

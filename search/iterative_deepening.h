@@ -11,7 +11,7 @@
 
 #include "core/types.h"
 #include "search/pv_search.h"
-#include "search/tt.h"
+#include "search/score.h"
 
 struct SearchState;
 

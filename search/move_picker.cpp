@@ -2,6 +2,7 @@
 
 #include "core/movegen.h"
 #include "search/history.h"
+#include "search/score.h"
 #include "search/static_exchange.h"
 
 // Buffer guard: the generator never writes past the free part of `moves`
@@ -47,8 +48,8 @@ void MovePicker::score_quiets(Move* begin) {
     const Color side = position->side_to_move;
     uint16_t earlier1 = search_stack[-1].cont_index;
     uint16_t earlier2 = search_stack[-2].cont_index;
-    if (earlier1 == 0xFFFF) earlier1 = 0;
-    if (earlier2 == 0xFFFF) earlier2 = 0;
+    if (earlier1 == no_continuation) earlier1 = 0;
+    if (earlier2 == no_continuation) earlier2 = 0;
     const auto& continuation1 = history->continuation_1[side][earlier1 >> 6][earlier1 & 63];
     const auto& continuation2 = history->continuation_2[side][earlier2 >> 6][earlier2 & 63];
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "search/score.h"
+
 constexpr int RFP_MAX_DEPTH = 10;
 constexpr int RFP_MARGIN = 120;
 constexpr int RFP_IMPROVING_BONUS = 70;
@@ -20,14 +22,13 @@ constexpr int PROBCUT_MARGIN = 230;
 constexpr int PROBCUT_IMPROVING_MARGIN = 50;
 constexpr int HISTORY_PRUNING_MAX_DEPTH = 7;
 constexpr int HISTORY_PRUNING_MARGIN = 600;
-// Scores beyond this are (refined) mate scores: no margin applies to them.
-constexpr int NON_MATE_LIMIT = 31870;
 
 // Reverse futility: the score to return, or no_prune when the rule does not
-// apply (eval far enough above beta at a shallow non-PV node).
+// apply (eval far enough above beta at a shallow non-PV node). No margin
+// applies to a mate the table has refined the evaluation to.
 constexpr int no_prune = INT32_MIN;
 constexpr int reverse_futility(int depth, int eval, int beta, bool improving) {
-    if (depth >= RFP_MAX_DEPTH || eval > NON_MATE_LIMIT) return no_prune;
+    if (depth >= RFP_MAX_DEPTH || is_mating_score(eval)) return no_prune;
     if (eval - RFP_MARGIN * depth < beta - (improving ? RFP_IMPROVING_BONUS : 0)) return no_prune;
     return beta + (eval - beta) / 3;
 }

@@ -15,6 +15,7 @@
 #include "search/pruning.h"
 #include "search/quiescence.h"
 #include "search/repetition.h"
+#include "search/score.h"
 #include "search/search_control.h"
 #include "search/search_state.h"
 #include "search/tt.h"
@@ -177,10 +178,10 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
             // Null move: let the opponent move twice; if that still fails
             // high, so will a real move. Needs a piece besides the kings and
             // pawns (zugzwang), and never two null moves in a row.
-            if (entry[-1].cont_index != 0xFFFF && depth > 2) {
+            if (entry[-1].cont_index != no_continuation && depth > 2) {
                 if (eval >= beta && null_move_material(pos)) {
                     const int r = null_move_reduction(depth, eval, beta, improving);
-                    entry->cont_index = 0xFFFF;
+                    entry->cont_index = no_continuation;
                     BoardState null_state;
                     PvLine null_pv;
                     make_null_move(pos, null_state);
@@ -192,7 +193,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
                 }
             }
 
-            if (depth >= PROBCUT_MIN_DEPTH && beta >= -NON_MATE_LIMIT && beta <= NON_MATE_LIMIT) {
+            if (depth >= PROBCUT_MIN_DEPTH && !is_mate_score(beta)) {
                 const int score = probcut(s, beta, depth, eval, improving, cut_node, entry, slot, key,
                                           raw_eval, {tt_hit, tt_score, tt_depth, tt_move});
                 if (score != no_prune) return score;
@@ -238,12 +239,11 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
         const bool in_quiets = picker.stage == STAGE_QUIETS;
         if (!root && in_quiets) {
             // Late-move pruning of quiet moves.
-            if (move_count >= lmp_limit && !in_check && best_score >= -NON_MATE_LIMIT &&
-                best_score <= NON_MATE_LIMIT) {
+            if (move_count >= lmp_limit && !in_check && !is_mate_score(best_score)) {
                 picker.skip_quiets();
                 continue;
             }
-            if (best_score >= -NON_MATE_LIMIT) {
+            if (!is_mated_score(best_score)) {
                 if (futile) {
                     picker.skip_quiets();
                     continue;

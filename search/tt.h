@@ -15,11 +15,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-
-constexpr int mate_score = 31999;
-constexpr int mate_bound = 31871;
-constexpr int infinite_score = 32000;
-constexpr int no_eval = -32500;
+#include "search/score.h"
 
 constexpr uint8_t bound_exact = 0;
 constexpr uint8_t bound_lower = 1;
@@ -61,15 +57,17 @@ inline TTEntry tt_load(const TTSlot* slot) {
         key, int16_t(data), int16_t(data >> 16), Move(data >> 32), uint8_t(data >> 48), uint8_t(data >> 56)};
 }
 
+// A mate score is stored as the distance from the node, not from the root,
+// so that it reads right wherever the position comes up again.
 inline int score_from_tt(int stored, int ply) {
-    if (stored < -mate_bound) return stored + ply;
-    if (stored > mate_bound) return stored - ply;
+    if (is_mated_score(stored)) return stored + ply;
+    if (is_mating_score(stored)) return stored - ply;
     return stored;
 }
 
 inline int16_t score_to_tt(int score, int ply) {
-    if (score < -mate_bound) return int16_t(score - ply);
-    if (score > mate_bound) return int16_t(score + ply);
+    if (is_mated_score(score)) return int16_t(score - ply);
+    if (is_mating_score(score)) return int16_t(score + ply);
     return int16_t(score);
 }
 

@@ -9,6 +9,7 @@
 #include "core/notation.h"
 #include "core/position.h"
 #include "search/iterative_deepening.h"
+#include "search/score.h"
 #include "search/search_control.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
@@ -49,8 +50,8 @@ void print_info_line(const SearchState& state, const SearchResult& iteration, ui
 }  // namespace
 
 std::string score_text(int score) {
-    if (score < -mate_bound) return " mate " + std::to_string(-ceil_half(score + mate_score));
-    if (score > mate_bound) return " mate " + std::to_string(ceil_half(mate_score - score));
+    if (is_mated_score(score)) return " mate " + std::to_string(-ceil_half(score + mate_score));
+    if (is_mating_score(score)) return " mate " + std::to_string(ceil_half(mate_score - score));
     return " cp " + std::to_string(score);
 }
 

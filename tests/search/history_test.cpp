@@ -13,7 +13,7 @@ struct HistoryTest : testing::Test {
     void SetUp() override {
         search_test::fresh_search_state();
         test_helpers::set_position("startpos");
-        for (int i = 0; i < SEARCH_STACK_SIZE; ++i) stack[i] = {0xFFFF, int16_t(no_eval), 0};
+        for (int i = 0; i < SEARCH_STACK_SIZE; ++i) stack[i] = {no_continuation, int16_t(no_eval), 0};
     }
     SearchStackEntry stack[SEARCH_STACK_SIZE];
 };
@@ -51,7 +51,7 @@ TEST_F(HistoryTest, EnPassantIsRecordedAsAPawnCapture) {
 TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
     const Move best = match_move_text(position, "g1f3"), tried_move = match_move_text(position, "e2e4");
     test_state().history.butterfly[white][62][45] = 4000;
-    stack[10].cont_index = 0xFFFF;  // reached by a null move
+    stack[10].cont_index = no_continuation;  // reached by a null move
     stack[9].cont_index = uint16_t(pawn * 64 + 28);  // our own previous move: pawn to e5
     update_quiet_histories(test_state().history, position, 4, best, &stack[11], &tried_move, 1);
 

@@ -22,7 +22,7 @@ struct Picked {
 struct MovePickerTest : testing::Test {
     void SetUp() override {
         search_test::fresh_search_state();
-        for (int i = 0; i < SEARCH_STACK_SIZE; ++i) stack[i] = {0xFFFF, int16_t(no_eval), 0};
+        for (int i = 0; i < SEARCH_STACK_SIZE; ++i) stack[i] = {no_continuation, int16_t(no_eval), 0};
     }
 
     std::vector<Picked> drain(MovePicker& picker) {

@@ -19,7 +19,8 @@ TEST(Pruning, ReverseFutility) {
         {3, 500, 100, true, 233},  // 500 - 360 = 140 >= 30: 100 + 400 / 3
         {3, 500, 100, false, 233},  // 140 >= 100
         {3, 450, 100, false, no_prune},  // 90 < 100
-        {3, 31871, 100, true, no_prune},  // refined mate score: never
+        {3, mate_score - (MAX_PLY - 1), 100, true, no_prune},  // refined to a mate: never
+        {3, mate_bound, 100, true, 100 + (mate_bound - 100) / 3},  // the largest centipawn score
         {9, 2000, 100, false, 100 + 1900 / 3},
         {10, 5000, 100, true, no_prune},  // too deep
         {1, -50, -200, false, -200 + 150 / 3},

@@ -11,6 +11,7 @@
 #include "core/notation.h"
 #include "core/position.h"
 #include "search/random_start.h"
+#include "search/score.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "tests/child_process.h"
@@ -65,7 +66,7 @@ TEST_F(SelfPlay, GamesAreReproducibleLegalAndFlaggedAsIntended) {
             a,
             [&](const Position& pos, int, const datafile::MoveEntry& e) {
                 const bool expected = pos.state->checkers == 0 && !is_capture(e.move) &&
-                                      !is_promotion(e.move) && std::abs(e.score) <= mate_bound;
+                                      !is_promotion(e.move) && !is_mate_score(e.score);
                 EXPECT_EQ(e.train, expected);
                 flagged += e.train;
             },

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "search/tt.h"
+#include "search/score.h"
 #include "tests/child_process.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/text_input.h"
@@ -180,6 +180,9 @@ TEST(PgnToGame, ScoresAndTrainingFlagsFollowTheMoveComments) {
         {"startpos", "e4", "unknown", false, 0, "no score"},
         {"startpos", "e4", "", false, 0, "no comment"},
         {"startpos", "e4", "0.35", false, 0, "no depth"},
+        {"startpos", "e4", "+318.71/20", true, mate_bound, "the largest centipawn score"},
+        {"startpos", "e4", "+318.72/20", false, mate_bound, "beyond it: held there and not trained"},
+        {BLACK_TO_MOVE, "e5", "+400.00/20", false, -mate_bound, "far beyond, from black's view"},
         {"startpos", "e4", "+M3/5 0.001s, n=2958, sd=3", false, mate_score - 5,
          "mating in 3 moves (5 plies)"},
         {BLACK_TO_MOVE, "e5", "-M2/127 0.001s", false, mate_score - 4, "black mated in 2 moves (4 plies)"},

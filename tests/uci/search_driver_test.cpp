@@ -147,6 +147,11 @@ TEST(InfoLine, ScoreField) {
         {-31872, " mate -64"},
     };
     for (const auto& [score, text] : cases) EXPECT_EQ(score_text(score), text) << score;
+    // The field says "mate" exactly where the search's threshold does.
+    for (int score = mate_bound - 3; score <= mate_bound + 3; ++score)
+        for (const int signed_score : {score, -score})
+            EXPECT_EQ(score_text(signed_score).starts_with(" mate "), is_mate_score(signed_score))
+                << signed_score;
 }
 
 }  // namespace

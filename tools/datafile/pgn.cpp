@@ -9,7 +9,7 @@
 #include "core/move_text.h"
 #include "core/movegen.h"
 #include "core/position.h"
-#include "search/tt.h"
+#include "search/score.h"
 #include "tools/datafile/replay.h"
 
 namespace datafile {
@@ -247,6 +247,8 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
         const MoveComment said = read_move_comment(pgn.moves[i].comment);
         int score = 0;
         if (said.kind == MoveComment::score) {
+            // A centipawn figure beyond any non-mate score is held at the
+            // largest one: it never reads as a mate.
             score = std::clamp(said.centipawns, -mate_bound, mate_bound);
         } else if (said.kind == MoveComment::mate) {
             // Mate in n moves is 2n - 1 plies for the mating side, 2n for
@@ -256,7 +258,7 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
         }
         // A depth of 0: the engine completed no iteration, its score means nothing.
         const bool evaluated =
-            said.kind == MoveComment::score && said.depth > 0 && std::abs(said.centipawns) <= mate_bound;
+            said.kind == MoveComment::score && said.depth > 0 && !is_mate_score(said.centipawns);
         MoveEntry entry;
         entry.move = move;
         entry.score = int16_t(pos.side_to_move == white ? score : -score);

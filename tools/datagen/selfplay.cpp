@@ -6,9 +6,9 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/position.h"
+#include "search/score.h"
 #include "search/search.h"
 #include "search/startup.h"
-#include "search/tt.h"
 #include "tools/datafile/replay.h"
 
 namespace datagen {
@@ -69,7 +69,7 @@ GameRecord play_game(SearchState& state, const std::vector<std::string>& opening
             state, {settings.nodes, settings.soft_nodes, settings.growth_percent, settings.depth});
         if (stats) stats->nodes += s.nodes, stats->depth_sum += s.depth;
         const int white_score = position.side_to_move == white ? s.score : -s.score;
-        const bool mate = std::abs(s.score) > mate_bound;
+        const bool mate = is_mate_score(s.score);
         MoveEntry entry;
         entry.move = s.move;
         entry.score = int16_t(std::clamp(white_score, -32767, 32767));
