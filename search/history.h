@@ -44,6 +44,14 @@ struct CaptureTried {
     uint8_t to;
 };
 
+// Adds a move searched at a node without causing its cutoff to `tried` if it
+// captured (en passant takes a pawn); a king has no capture column.
+inline void record_tried_capture(CaptureTried* tried, int& tried_count, int mover_type, Piece victim,
+                                 Square to, bool en_passant) {
+    if (!en_passant && (victim == no_piece || type_of(victim) == king)) return;
+    tried[tried_count++] = {uint8_t(mover_type), uint8_t(en_passant ? pawn : type_of(victim)), uint8_t(to)};
+}
+
 // v <- v + bonus - v * |bonus| / divisor, in 32 bits, stored as 16 bits.
 inline void apply_gravity(int16_t& entry, int bonus, int divisor) {
     int magnitude = bonus < 0 ? -bonus : bonus;

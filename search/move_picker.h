@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/movegen.h"
 #include "core/position.h"
 #include "search/search_stack.h"
 
@@ -42,8 +43,7 @@ struct MovePicker {
     int16_t scores[PICKER_CAPACITY];
     int32_t see_threshold;
 
-    // `table_move` must be pseudo-legal here (or 0); the caller decides
-    // whether to accept the table's move at all.
+    // `table_move` is 0 or what accepted_tt_move let through.
     void init(const Position& pos, const HistoryTables& tables, Move table_move,
               const SearchStackEntry* entry, bool only_captures, int threshold) {
         end = moves;
@@ -69,6 +69,20 @@ private:
     void score_captures(Move* begin);
     void score_quiets(Move* begin);
 };
+
+// The table's move when the picker may hand it out first here, else 0. On a
+// table miss the slot holds another position's move, so it must be
+// pseudo-legal here; a picker of captures only takes a capture; in check it
+// must land on the check line or be a king move (an en-passant evasion, whose
+// target square lies off the line, waits for the capture stage).
+inline Move accepted_tt_move(const Position& pos, Move tt_move, bool captures_only) {
+    if (!tt_move || (captures_only && !is_capture(tt_move)) || !is_pseudo_legal(pos, tt_move)) return 0;
+    const BoardState* st = pos.state;
+    if (st->checkers && !(st->check_mask & square_bb(move_to(tt_move))) &&
+        type_of(pos.board[move_from(tt_move)]) != king)
+        return 0;
+    return tt_move;
+}
 
 inline uint16_t picker_move(uint32_t picked) { return uint16_t(picked); }
 inline int picker_score(uint32_t picked) { return int16_t(picked >> 16); }

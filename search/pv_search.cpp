@@ -47,9 +47,7 @@ struct TableProbe {
     // The table already says a shallower search stays below pc_beta.
     if (tt.hit && tt.depth >= depth - 3 && tt.score < pc_beta) return no_prune;
 
-    const Move tt_move = tt.move;
-
-    const Move accepted = tt_move && is_capture(tt_move) && is_pseudo_legal(pos, tt_move) ? tt_move : 0;
+    const Move accepted = accepted_tt_move(pos, tt.move, true);
     MovePicker picker;
     picker.init(pos, s.history, accepted, entry, true, pc_beta - eval);
     BoardState state;
@@ -147,13 +145,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
     } else {
         raw_eval = tt_hit && tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
         eval = int16_t(corrected_eval(s.history, pos, raw_eval));
-        // The table's bound tightens the static evaluation.
-        if (tt_hit) {
-            if (tt_score > eval && tt_bound != bound_upper)
-                eval = tt_score;
-            else if (tt_score < eval && tt_bound != bound_lower)
-                eval = tt_score;
-        }
+        if (tt_hit) eval = tt_tightened_eval(eval, tt_score, tt_bound);
         entry->static_eval = int16_t(eval);
 
         const int eval2 = entry[-2].static_eval;
@@ -202,11 +194,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
     }
 
     // ---- Move loop set-up
-    Move accepted = 0;
-    if (tt_move && is_pseudo_legal(pos, tt_move) &&
-        (!in_check || (st->check_mask & square_bb(move_to(tt_move))) ||
-         type_of(pos.board[move_from(tt_move)]) == king))
-        accepted = tt_move;
+    const Move accepted = accepted_tt_move(pos, tt_move, false);
     MovePicker picker;
     picker.init(pos, s.history, accepted, entry, false, 0);
 
@@ -312,10 +300,8 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
 
         if (victim == no_piece && !is_promotion(m) && !is_ep)
             tried_quiets[quiet_count++] = m;
-        else if (is_ep)
-            tried_captures[capture_count++] = {uint8_t(mover), uint8_t(pawn), uint8_t(to)};
-        else if (victim != no_piece && type_of(victim) != king)
-            tried_captures[capture_count++] = {uint8_t(mover), uint8_t(type_of(victim)), uint8_t(to)};
+        else
+            record_tried_capture(tried_captures, capture_count, mover, victim, to, is_ep);
     }
 
     // No legal move: mated or stalemated (pruning starts only after a move

@@ -49,9 +49,9 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
         if (!in_check) {
             raw_eval = tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
             stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
-            // The table's bound tightens the static evaluation.
-            if (tt_score < stand_pat && tt_bound == bound_upper) stand_pat = tt_score;
-            if (tt_score > stand_pat && tt_bound == bound_lower) stand_pat = tt_score;
+            // The table's bound tightens the static evaluation (an exact
+            // score has been returned above).
+            stand_pat = tt_tightened_eval(stand_pat, tt_score, tt_bound);
         } else {
             raw_eval = int16_t(evaluate(pos, s.accumulators));
             stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
@@ -66,14 +66,8 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
     int best_score = stand_pat;
     uint8_t bound = bound_upper;
 
-    // The table move goes first if it is a capture that fits the position
-    // (in check: it takes or blocks the checker, or it is a king move).
-    Move tt_move = 0;
-    if (best_move && is_capture(best_move) && is_pseudo_legal(pos, best_move) &&
-        (!in_check || (st->check_mask & square_bb(move_to(best_move))) ||
-         type_of(pos.board[move_from(best_move)]) == king))
-        tt_move = best_move;
-
+    // The table move goes first if it is a capture that fits the position.
+    const Move tt_move = accepted_tt_move(pos, best_move, true);
     MovePicker picker;
     picker.init(pos, s.history, tt_move, entry, true, 0);
     CaptureTried tried[PICKER_CAPACITY + 1];
@@ -101,7 +95,6 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
         if (search_must_stop()) return alpha;
 
         const bool is_ep = move_flag(m) == en_passant;
-        const int captured_type = is_ep ? pawn : type_of(victim);
         if (score > best_score) {
             best_move = m;
             best_score = score;
@@ -117,8 +110,7 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
                 bound = bound_exact;
             }
         }
-        if ((victim != no_piece && captured_type != king) || is_ep)
-            tried[tried_count++] = {uint8_t(mover), uint8_t(captured_type), uint8_t(to)};
+        record_tried_capture(tried, tried_count, mover, victim, to, is_ep);
     }
 
     tt_store(slot, key, best_score, ply, raw_eval, best_move, 0, bound);

@@ -71,6 +71,14 @@ inline int16_t score_to_tt(int score, int ply) {
     return int16_t(score);
 }
 
+// The static evaluation tightened by the table's score: a lower bound above
+// it, an upper bound below it or an exact score different from it replaces it.
+inline int tt_tightened_eval(int eval, int tt_score, int tt_bound) {
+    if (tt_score > eval && tt_bound != bound_upper) return tt_score;
+    if (tt_score < eval && tt_bound != bound_lower) return tt_score;
+    return eval;
+}
+
 inline void tt_store(TTSlot* slot, uint64_t key, int score, int ply, int eval, Move move, int depth,
                      uint8_t bound) {
     const uint64_t data = uint64_t(uint16_t(score_to_tt(score, ply))) | uint64_t(uint16_t(eval)) << 16 |

@@ -48,6 +48,36 @@ TEST_F(HistoryTest, EnPassantIsRecordedAsAPawnCapture) {
     EXPECT_EQ(test_state().history.capture[black][pawn][pawn][44], 300);
 }
 
+TEST_F(HistoryTest, TriedCapturesAreRecordedByCapturedType) {
+    struct Row {
+        Piece victim;
+        bool en_passant;
+        int recorded_type;  // -1: nothing recorded
+        const char* why;
+    };
+    const Row rows[] = {
+        {black_knight, false, knight, "a plain capture"},
+        {black_queen, false, queen, "the most valuable victim"},
+        {no_piece, true, pawn, "en passant: the target square is empty, a pawn is taken"},
+        {no_piece, false, -1, "nothing taken (a promotion without capture)"},
+        {black_king, false, -1, "a king has no capture column"},
+    };
+    for (const Row& r : rows) {
+        CaptureTried tried[2] = {{bishop, rook, 9}, {}};  // one capture already recorded
+        int count = 1;
+        record_tried_capture(tried, count, pawn, r.victim, 44, r.en_passant);
+        EXPECT_EQ(tried[0].captured_type, rook) << r.why;
+        if (r.recorded_type < 0) {
+            EXPECT_EQ(count, 1) << r.why;
+            continue;
+        }
+        ASSERT_EQ(count, 2) << r.why;
+        EXPECT_EQ(tried[1].mover_type, pawn) << r.why;
+        EXPECT_EQ(tried[1].captured_type, r.recorded_type) << r.why;
+        EXPECT_EQ(tried[1].to, 44) << r.why;
+    }
+}
+
 TEST_F(HistoryTest, QuietUpdateAtDepthFour) {
     const Move best = match_move_text(position, "g1f3"), tried_move = match_move_text(position, "e2e4");
     test_state().history.butterfly[white][62][45] = 4000;

@@ -72,6 +72,46 @@ TEST_F(MovePickerTest, TableMoveComesFirstAndOnlyOnce) {
     for (size_t i = 1; i < picked.size(); ++i) EXPECT_NE(picked[i].move, "g1f3");
 }
 
+// Which table move a node lets the picker hand out first. The rows give the
+// move as squares and flag: a table slot may hold any position's move.
+TEST_F(MovePickerTest, AcceptedTableMove) {
+    // The rook on e8 checks the king on e1; the bishop can take it, the rook
+    // on a4 can block on e4 or take the knight on a7.
+    const std::string IN_CHECK = "4r1k1/n7/8/1B6/R7/8/8/4K3 w - - 0 1";
+    const std::string CAPTURE = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
+    // Black's e7-e5 checks the king on d4; f5xe6 en passant removes the checker.
+    const std::string EN_PASSANT_CHECK = "4k3/8/8/4pP2/3K4/8/8/8 w - e6 0 1";
+    struct Row {
+        std::string fen;
+        const char *from, *to;
+        int flag;
+        bool captures_only, accepted;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"startpos", "g1", "f3", quiet, false, true, "a quiet move of this position"},
+        {"startpos", "g1", "f3", quiet, true, false, "a quiet move where only captures are searched"},
+        {"startpos", "e4", "e5", quiet, false, false, "another position's move: no piece on e4"},
+        {"startpos", "b1", "c3", capture, false, false, "the flag must be the one generation gives here"},
+        {CAPTURE, "e4", "d5", capture, true, true, "a capture where only captures are searched"},
+        {CAPTURE, "e4", "e5", quiet, false, true, "a quiet move out of check"},
+        {IN_CHECK, "b5", "e8", capture, true, true, "takes the checker"},
+        {IN_CHECK, "a4", "e4", quiet, false, true, "blocks the check"},
+        {IN_CHECK, "e1", "d1", quiet, false, true, "the king steps aside"},
+        {IN_CHECK, "a4", "a7", capture, true, false, "a capture that leaves the king in check"},
+        {IN_CHECK, "a4", "a5", quiet, false, false, "a quiet move that leaves the king in check"},
+        {EN_PASSANT_CHECK, "f5", "e6", en_passant, true, false,
+         "an evasion off the check line: left to the capture stage"},
+    };
+    const auto square = [](const char* text) { return make_square(text[0] - 'a', text[1] - '0'); };
+    for (const Row& r : rows) {
+        test_helpers::set_position(r.fen);
+        const Move m = build_move(square(r.from), square(r.to), r.flag);
+        EXPECT_EQ(accepted_tt_move(position, m, r.captures_only), r.accepted ? m : 0) << r.why;
+    }
+    EXPECT_EQ(accepted_tt_move(position, 0, false), 0) << "no table move";
+}
+
 TEST_F(MovePickerTest, QuietOrderOfEqualScoresAndCastlingLast) {
     test_helpers::set_position("4k3/P7/8/8/8/8/4P3/R3K2R w KQ - 0 1");
     MovePicker picker;

@@ -29,6 +29,25 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
     }
 }
 
+TEST(TranspositionTable, BoundTightensTheStaticEvaluation) {
+    struct Row {
+        int eval, tt_score, bound;
+        int expected;
+        const char* why;
+    };
+    const Row rows[] = {
+        {100, 300, bound_lower, 300, "the score is at least 300"},
+        {100, 300, bound_exact, 300, "the score is 300"},
+        {100, 300, bound_upper, 100, "at most 300 says nothing about 100"},
+        {100, -50, bound_upper, -50, "the score is at most -50"},
+        {100, -50, bound_exact, -50, "the score is -50"},
+        {100, -50, bound_lower, 100, "at least -50 says nothing about 100"},
+        {100, 100, bound_lower, 100, "equal: nothing to change"},
+        {-200, mate_score - 9, bound_lower, mate_score - 9, "a mate found below replaces the evaluation"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(tt_tightened_eval(r.eval, r.tt_score, r.bound), r.expected) << r.why;
+}
+
 TEST(TranspositionTable, StoreWritesEveryField) {
     search_test::fresh_search_state();
     tt_new_search_generation();  // generation 8
