@@ -27,7 +27,8 @@ void play_move_list(SearchState& state, std::string moves) {
 
 // Sets the position, plays the move list, advances the table's generation
 // and rebuilds the accumulators; an empty, unknown or rejected argument
-// returns with nothing changed.
+// returns with nothing changed, and the accumulators still describe the
+// position they were built for.
 void apply_position(SearchState& state, const std::string& text) {
     const size_t length = text.size();
     if (length == 0) return;
@@ -59,10 +60,4 @@ void apply_position(SearchState& state, const std::string& text) {
 
 }  // namespace
 
-void handle_position(const std::string& text) {
-    SearchState& state = engine_state();
-    apply_position(state, text);
-    // Once more whatever happened: after an accepted position the
-    // accumulators are built twice.
-    reset_accumulators(state.accumulators, state.position);
-}
+void handle_position(const std::string& text) { apply_position(engine_state(), text); }

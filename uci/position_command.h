@@ -6,5 +6,5 @@
 
 // Sets the engine's position (engine_state()) from "startpos" or "fen
 // <text>", plays an optional "moves" list into its game history and rebuilds
-// its accumulators.
+// its accumulators once; text it cannot use changes nothing.
 void handle_position(const std::string& text);

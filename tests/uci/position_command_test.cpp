@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "core/position.h"
+#include "nnue/accumulator.h"
+#include "nnue/evaluate.h"
 #include "search/tt.h"
 #include "tests/test_helpers.h"
 #include "tests/uci/uci_dialogue.h"
@@ -96,6 +101,50 @@ TEST(PositionCommand, InvalidFenLeavesBoardAndGeneration) {
     EXPECT_EQ(tt_generation, generation);
     EXPECT_EQ(engine_state().game_history.size(), history);
     EXPECT_EQ(engine_state().position.side_to_move, black);
+}
+
+// After every command the engine's accumulators are those of its position,
+// whether the command set a new one or changed nothing; "eval" reads them.
+TEST(PositionCommand, AccumulatorsDescribeThePositionAfterEveryCommand) {
+    struct Row {
+        std::vector<std::string> commands;
+        const char* why;
+    };
+    const Row rows[] = {
+        {{"startpos moves e2e4 e7e5"}, "an accepted position with moves"},
+        {{"fen " + PROMOTION_FEN}, "an accepted FEN"},
+        {{"startpos moves e2e4 e7e5", "fen " + PROMOTION_FEN}, "one accepted position after another"},
+        {{"startpos moves e2e4", "fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+         "a rejected FEN leaves the last position"},
+        {{"fen " + PROMOTION_FEN + " moves a7a8q", "fen 8/8/8/8 w - - 0 1 moves e2e4"},
+         "a rejected FEN with moves"},
+        {{"startpos moves d2d4", "nonsense"}, "an unknown argument"},
+        {{"startpos moves d2d4", ""}, "no argument"},
+    };
+    SearchState& state = engine_state();
+    const auto fresh = std::make_unique<AccumulatorStack>();
+    for (const Row& r : rows) {
+        for (const std::string& command : r.commands) handle_position(command);
+        reset_accumulators(*fresh, state.position);
+        ASSERT_EQ(state.accumulators.count, 1) << r.why;
+        EXPECT_EQ(std::memcmp(state.accumulators.entries[0].values, fresh->entries[0].values,
+                              sizeof fresh->entries[0].values),
+                  0)
+            << r.why;
+        EXPECT_EQ(evaluate(state.position, state.accumulators), evaluate(state.position, *fresh)) << r.why;
+    }
+}
+
+TEST(PositionCommand, EvalAfterARejectedPositionIsThatOfTheLastOne) {
+    EngineProcess engine;
+    skip_banner(engine);
+    const std::vector<std::string> accepted = converse(engine, {"position startpos moves e2e4", "eval"});
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].rfind("NNUE evaluation: ", 0), 0u) << accepted[0];
+    EXPECT_EQ(converse(engine, {"position fen 8/8/8/8 w - - 0 1", "eval"}), accepted);
+    EXPECT_EQ(
+        converse(engine, {"position startpos moves e2e4 e7e5", "position fen 8/8/8/8 w - - 0 1", "eval"}),
+        converse(engine, {"position startpos moves e2e4 e7e5", "eval"}));
 }
 
 TEST(PositionCommand, GenerationAdvancesByFourPerAcceptedPosition) {
