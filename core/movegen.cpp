@@ -298,8 +298,10 @@ template <Color Us, bool Evasions> void generate_into(const Position& pos, MoveL
     list.last = out.out;
 }
 
-// The legal-move count: the full pass with the counting policy.
-template <Color Us, bool Pins> int count_with(const Position& pos) {
+// The legal-move count: the full pass with the counting policy. Kept out of
+// line: inlined into count_legal_as, its only caller, the two variants share
+// one frame and perft's counting runs 0.2 % more instructions.
+template <Color Us, bool Pins> [[gnu::noinline]] int count_with(const Position& pos) {
     LegalCounter<Us, Pins> counter(pos);
     generate_here<Us, GEN_ALL>(pos, counter);
     return counter.count;
@@ -419,11 +421,6 @@ bool is_legal(const Position& pos, Move move) {
                        : is_legal_as<black>(pos, move, k, pos.state->pinned);
 }
 
-bool attacked_by(const Position& pos, Square s, Color c) {
-    return c == white ? attacked_with<white>(pos, s, pos.occupied)
-                      : attacked_with<black>(pos, s, pos.occupied);
-}
-
 bool is_pseudo_legal(const Position& pos, Move move) {
     const Color us = pos.side_to_move;
     const int flag = move_flag(move);
@@ -448,7 +445,3 @@ template <Color Us> int count_legal_as(const Position& pos) {
 
 template int count_legal_as<white>(const Position&);
 template int count_legal_as<black>(const Position&);
-
-int count_legal(const Position& pos) {
-    return pos.side_to_move == white ? count_legal_as<white>(pos) : count_legal_as<black>(pos);
-}

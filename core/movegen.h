@@ -27,13 +27,11 @@ MoveList& generate_legal(const Position& pos, MoveList& list);
 
 bool is_legal(const Position& pos, Move move);
 bool is_pseudo_legal(const Position& pos, Move move);
-bool attacked_by(const Position& pos, Square s, Color c);
 
 // generate_legal for a known side to move.
 template <Color Us> MoveList& generate_legal_as(const Position& pos, MoveList& list);
 
-// The number of legal moves, counted by the same generator without writing
-// them (always equal to the size of the generate_legal list); perft uses it
-// at its last ply.
-int count_legal(const Position& pos);
+// The number of legal moves for a known side to move, counted by the same
+// generator without writing them (always equal to the size of the
+// generate_legal list); perft uses it at its last ply.
 template <Color Us> int count_legal_as(const Position& pos);

@@ -9,15 +9,14 @@
 #include "core/notation.h"
 #include "core/zobrist.h"
 
-namespace {
-
-// Pieces of colour `by` that attack square k on the placement of p.
-Bitboard attackers_of(const Position& p, Square k, Color by) {
+Bitboard attackers_of(const Position& p, Square s, Color by) {
     const Bitboard* pc = p.pieces + 6 * by;
-    return (pc[pawn] & pawn_attacks[by ^ 1][k]) | (pc[knight] & knight_attacks[k]) |
-           (pc[king] & king_attacks[k]) | ((pc[bishop] | pc[queen]) & bishop_attacks(k, p.occupied)) |
-           ((pc[rook] | pc[queen]) & rook_attacks(k, p.occupied));
+    return (pc[pawn] & pawn_attacks[by ^ 1][s]) | (pc[knight] & knight_attacks[s]) |
+           (pc[king] & king_attacks[s]) | ((pc[bishop] | pc[queen]) & bishop_attacks(s, p.occupied)) |
+           ((pc[rook] | pc[queen]) & rook_attacks(s, p.occupied));
 }
+
+namespace {
 
 // Positions whose material no game can reach are refused: besides being
 // meaningless, enough extra sliders could overflow a 256-move list. Each

@@ -68,6 +68,11 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text);
 // FEN's, up by one after each black move made since.
 std::string position_to_fen(const Position& pos);
 
+// The pieces of colour `by` that attack square s on the board of pos;
+// set_from_fen refuses a FEN whose side that just moved is attacked on its
+// king's square.
+Bitboard attackers_of(const Position& pos, Square s, Color by);
+
 inline Square king_square(const Position& pos, Color c) {
     return lowest_square(pos.pieces[make_piece(king, c)]);
 }

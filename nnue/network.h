@@ -26,7 +26,6 @@ static_assert(sizeof(NetworkParameters) == 15763472);
 // The embedded block (read-only, 64-byte aligned). Defined by
 // nnue/network_blob.S, which includes the network file chosen at build time.
 extern "C" const NetworkParameters quillfen_network_blob;
-extern const NetworkParameters& network_parameters;
 
 // King bucket by the king's relative square (8 * relative rank + file, rank 0
 // = the perspective's own back rank). Symmetric by file, so the mirroring of

@@ -9,7 +9,6 @@
 
 uint64_t cuckoo_keys[CUCKOO_SIZE];
 Move cuckoo_moves[CUCKOO_SIZE];
-int cuckoo_longest_insertion = 0;
 
 namespace {
 
@@ -36,7 +35,6 @@ void init_cuckoo() {
         cuckoo_keys[i] = 0;
         cuckoo_moves[i] = 0;
     }
-    cuckoo_longest_insertion = 0;
     for (Piece p = white_knight; p <= black_king; ++p) {
         if (p == black_pawn) continue;
         for (Square s1 = 0; s1 < 63; ++s1)
@@ -47,13 +45,10 @@ void init_cuckoo() {
                 // Cuckoo insertion: take the slot, carry its old pair on to
                 // that pair's other slot, until an empty slot is reached.
                 int slot = cuckoo_hash1(key);
-                for (int exchanges = 1;; ++exchanges) {
+                while (true) {
                     std::swap(cuckoo_keys[slot], key);
                     std::swap(cuckoo_moves[slot], move);
-                    if (move == 0) {
-                        if (exchanges > cuckoo_longest_insertion) cuckoo_longest_insertion = exchanges;
-                        break;
-                    }
+                    if (move == 0) break;
                     slot = slot == cuckoo_hash1(key) ? cuckoo_hash2(key) : cuckoo_hash1(key);
                 }
             }

@@ -28,6 +28,3 @@ void init_cuckoo();
 // position of the current line: one inside the search tree (fewer than `ply`
 // plies back), or one at or before the root that already occurred twice.
 bool has_upcoming_repetition(const Position& pos, int ply);
-
-// The longest exchange chain of the last init_cuckoo() (for tests).
-extern int cuckoo_longest_insertion;

@@ -8,6 +8,7 @@
 
 #include "core/attacks.h"
 #include "core/notation.h"
+#include "core/perft.h"
 #include "core/zobrist.h"
 #include "tests/core/core_helpers.h"
 #include "tests/test_helpers.h"
@@ -263,7 +264,7 @@ TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
             for (int ply = 0; ply < 100; ++ply) {
                 MoveList list;
                 generate_legal(position, list);
-                ASSERT_EQ(count_legal(position), list.count()) << position_to_fen(position);
+                ASSERT_EQ(perft(position, 1), uint64_t(list.count())) << position_to_fen(position);
                 if (list.count() == 0) break;
                 const Move m = list.moves[rng() % list.count()];
                 before.push_back({position, position_to_fen(position), *position.state});

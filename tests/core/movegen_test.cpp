@@ -9,6 +9,7 @@
 
 #include "core/attacks.h"
 #include "core/notation.h"
+#include "core/perft.h"
 #include "tests/core/core_helpers.h"
 #include "tests/core/stored_move_oracle.h"
 #include "tests/test_helpers.h"
@@ -195,7 +196,8 @@ TEST(MoveGen, LegalityCases) {
         for (const std::string& m : split(row.absent))
             EXPECT_EQ(std::find(legal.begin(), legal.end(), m), legal.end()) << row.why << ": " << m;
         MoveList list;
-        EXPECT_EQ(count_legal(position), generate_legal(position, list).count()) << row.why;
+        // perft's last ply counts the moves without writing them.
+        EXPECT_EQ(perft(position, 1), uint64_t(generate_legal(position, list).count())) << row.why;
     }
 }
 
@@ -222,19 +224,7 @@ TEST(MoveGen, MostMovesInOnePosition) {
               0);
     MoveList list;
     EXPECT_EQ(generate_legal(position, list).count(), 218);
-    EXPECT_EQ(count_legal(position), 218);
-}
-
-TEST(MoveGen, AttackedBy) {
-    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/3p4/8/8/1n6/R3K3 w - - 0 1"), 0);
-    EXPECT_TRUE(attacked_by(position, square_named("e4"), black));  // pawn d5
-    EXPECT_TRUE(attacked_by(position, square_named("c4"), black));
-    EXPECT_FALSE(attacked_by(position, square_named("d4"), black));  // pawns do not attack forward
-    EXPECT_TRUE(attacked_by(position, square_named("d1"), black));  // knight b2
-    EXPECT_TRUE(attacked_by(position, square_named("a8"), white));  // rook a1 along the file
-    EXPECT_TRUE(attacked_by(position, square_named("d1"), white));  // rook and king
-    EXPECT_TRUE(attacked_by(position, square_named("d7"), black));  // king e8
-    EXPECT_FALSE(attacked_by(position, square_named("e6"), white));
+    EXPECT_EQ(perft(position, 1), 218u);
 }
 
 TEST(MoveGen, IsPseudoLegalCases) {

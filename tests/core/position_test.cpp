@@ -9,6 +9,7 @@
 #include "core/make_move.h"
 #include "core/movegen.h"
 #include "core/notation.h"
+#include "core/perft.h"
 #include "core/zobrist.h"
 #include "tests/core/core_helpers.h"
 
@@ -258,6 +259,42 @@ TEST(Fen, CheckersAndCheckMask) {
     EXPECT_EQ(position.state->check_mask, 0u);
 }
 
+TEST(Fen, AttackersOfASquare) {
+    ASSERT_EQ(set_from_fen(position, game_history, "4k3/8/8/3p4/8/8/1n6/R3K3 w - - 0 1"), 0);
+    struct Row {
+        const char* square;
+        Color by;
+        std::vector<const char*> attackers;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"e4", black, {"d5"}, "a pawn attacks diagonally forward"},
+        {"c4", black, {"d5", "b2"}, "pawn and knight"},
+        {"d4", black, {}, "pawns do not attack straight ahead"},
+        {"d1", black, {"b2"}, "knight"},
+        {"a8", white, {"a1"}, "a rook along the open file"},
+        {"d1", white, {"a1", "e1"}, "rook and king"},
+        {"d7", black, {"e8"}, "king"},
+        {"e6", white, {}, "nothing reaches it"},
+    };
+    for (const Row& r : rows) {
+        Bitboard expected = 0;
+        for (const char* s : r.attackers) expected |= square_bb(square_named(s));
+        EXPECT_EQ(attackers_of(position, square_named(r.square), r.by), expected)
+            << r.square << ": " << r.why;
+    }
+
+    // Every square, both colours, against the sets found by walking the rays.
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "4k3/8/8/8/3Q4/8/8/4K3 b - - 0 1"}) {
+        ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+        for (Square s = 0; s < 64; ++s)
+            for (Color by : {white, black})
+                ASSERT_EQ(attackers_of(position, s, by), core_test::walked_attackers(s, by))
+                    << fen << " " << s;
+    }
+}
+
 TEST(Fen, PinnedPieces) {
     // Bishop d2 pinned by the b4 bishop, rook e4 by the e8 rook, knight g3
     // by the h4 queen.
@@ -294,7 +331,7 @@ void exercise_accepted_position(const std::string& fen, std::mt19937& rng) {
         MoveList list;
         generate_legal(position, list);
         ASSERT_LE(list.count(), 256) << fen;
-        ASSERT_EQ(count_legal(position), list.count()) << fen;
+        ASSERT_EQ(perft(position, 1), uint64_t(list.count())) << fen;
         if (list.count() == 0) break;
         const Move m = list.moves[rng() % list.count()];
         make_move(position, m, states[ply]);

@@ -51,13 +51,11 @@ inline void check_position_consistent(const Position& position) {
     FUZZ_CHECK(std::popcount(position.pieces[black_king]) == 1, "black has not one king");
     FUZZ_CHECK(position.state != nullptr, "no current state");
     FUZZ_CHECK(position.state->key == key_from_scratch(position), "stored key differs from the board");
-    FUZZ_CHECK(
-        !attacked_by(position, king_square(position, position.side_to_move ^ 1), position.side_to_move),
-        "the side that just moved is in check");
-    FUZZ_CHECK(
-        bool(position.state->checkers) ==
-            attacked_by(position, king_square(position, position.side_to_move), position.side_to_move ^ 1),
-        "checkers disagree with the board");
+    const Color us = position.side_to_move;
+    FUZZ_CHECK(attackers_of(position, king_square(position, us ^ 1), us) == 0,
+               "the side that just moved is in check");
+    FUZZ_CHECK(position.state->checkers == attackers_of(position, king_square(position, us), us ^ 1),
+               "checkers disagree with the board");
 }
 
 // What make/unmake must restore exactly: the placement, the side to move and

@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MoveList moves;
     generate_legal(position, moves);
-    FUZZ_CHECK(count_legal(position) == moves.count(), "count_legal disagrees with generate_legal");
+    // perft's last ply counts the moves without writing them.
+    FUZZ_CHECK(perft(position, 1) == uint64_t(moves.count()),
+               "the legal-move count disagrees with generate_legal");
     reset_accumulators(accumulators, position);
     volatile int32_t eval = evaluate(position, accumulators);
     (void)eval;

@@ -14,16 +14,15 @@ using test_helpers::set_position;
 
 namespace {
 
-TEST(NetworkBlock, IsTheEmbeddedObjectAndAligned) {
-    EXPECT_EQ(&network_parameters, &quillfen_network_blob);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(&network_parameters) % 64, 0u);
-    EXPECT_EQ(feature_row(3, 65), network_parameters.feature_weights[0][0] + 2369 * HIDDEN_SIZE);
-    EXPECT_EQ(bias_row(), network_parameters.feature_biases);
-    EXPECT_EQ(output_weight_half(7, 1), network_parameters.output_weights[7][1]);
+TEST(NetworkBlock, IsAlignedAndReadByTheRowAccessors) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&quillfen_network_blob) % 64, 0u);
+    EXPECT_EQ(feature_row(3, 65), quillfen_network_blob.feature_weights[0][0] + 2369 * HIDDEN_SIZE);
+    EXPECT_EQ(bias_row(), quillfen_network_blob.feature_biases);
+    EXPECT_EQ(output_weight_half(7, 1), quillfen_network_blob.output_weights[7][1]);
 }
 
 TEST(NetworkBlock, OutputWeightsFitTheSixteenBitProduct) {
-    for (auto& bucket : network_parameters.output_weights)
+    for (auto& bucket : quillfen_network_blob.output_weights)
         for (auto& half : bucket)
             for (int16_t w : half) ASSERT_LE(w < 0 ? -w : w, 128);
 }
@@ -39,7 +38,7 @@ TEST(NetworkBlock, RowsThatCanNeverBeActiveAreZero) {
             const bool pawn_on_end_rank = piece % 6 == 0 && (rank == 0 || rank == 7);
             const bool mirrored_own_king = piece == 5 && file >= 4;
             if (!pawn_on_end_rank && !mirrored_own_king) continue;
-            for (int16_t v : network_parameters.feature_weights[bucket][feature])
+            for (int16_t v : quillfen_network_blob.feature_weights[bucket][feature])
                 ASSERT_EQ(v, 0) << "bucket " << bucket << " feature " << feature;
         }
 }

@@ -49,7 +49,7 @@ bool is_empty_cell(const RefreshEntry& cell) {
 ::testing::AssertionResult cell_is_consistent(int wb, int bb) {
     const RefreshEntry& cell = accumulators.refresh_table[wb][bb];
     WideHalf biases;
-    for (int i = 0; i < HIDDEN_SIZE; ++i) biases[i] = network_parameters.feature_biases[i];
+    for (int i = 0; i < HIDDEN_SIZE; ++i) biases[i] = quillfen_network_blob.feature_biases[i];
     if (is_empty_cell(cell)) {
         if (!same_half(cell.values[white], biases) || !same_half(cell.values[black], biases))
             return ::testing::AssertionFailure() << "empty cell " << wb << "," << bb << " is not the biases";

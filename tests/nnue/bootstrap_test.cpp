@@ -20,7 +20,7 @@ int eval_of(const std::string& fen) {
 // netbuild gives every output bucket the same bias, 20 centipawns for the
 // side to move (816 * 400 / 16320): this executable must embed its block.
 TEST(BootstrapNetwork, IsTheConstructedBlock) {
-    for (int16_t b : network_parameters.output_biases) ASSERT_EQ(b, 816);
+    for (int16_t b : quillfen_network_blob.output_biases) ASSERT_EQ(b, 816);
 }
 
 TEST(BootstrapNetwork, MaterialAndPlacement) {

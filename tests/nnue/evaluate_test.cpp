@@ -56,7 +56,7 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
         }
         for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket)
             ASSERT_EQ(output_layer(h.us, h.them, bucket),
-                      scalar_output(network_parameters, h.us, h.them, bucket))
+                      scalar_output(quillfen_network_blob, h.us, h.them, bucket))
                 << "round " << round << " bucket " << bucket;
     }
     // Every activation 0, then every activation 255 (from at or above the ceiling).
@@ -65,18 +65,18 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
             std::fill(std::begin(h.us), std::end(h.us), low);
             std::fill(std::begin(h.them), std::end(h.them), low);
             EXPECT_EQ(output_layer(h.us, h.them, bucket),
-                      network_parameters.output_biases[bucket] * 400 / 16320);
+                      quillfen_network_blob.output_biases[bucket] * 400 / 16320);
         }
     for (int16_t high : {int16_t(255), int16_t(256), int16_t(32767)})
         for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket) {
             std::fill(std::begin(h.us), std::end(h.us), high);
             std::fill(std::begin(h.them), std::end(h.them), high);
             int64_t weight_sum = 0;
-            for (auto& half : network_parameters.output_weights[bucket])
+            for (auto& half : quillfen_network_blob.output_weights[bucket])
                 for (int16_t w : half) weight_sum += w;
             const int32_t sum = int32_t(uint32_t(int64_t(255) * 255 * weight_sum));
             const int32_t expected =
-                int32_t(uint32_t(sum / 255 + network_parameters.output_biases[bucket]) * 400u) / 16320;
+                int32_t(uint32_t(sum / 255 + quillfen_network_blob.output_biases[bucket]) * 400u) / 16320;
             EXPECT_EQ(output_layer(h.us, h.them, bucket), expected) << high;
         }
     // The largest sums the weights allow: activation 255 on every lane whose
@@ -89,16 +89,16 @@ TEST(Evaluate, VectorOutputLayerEqualsScalarFormula) {
             for (int bucket = 0; bucket < OUTPUT_BUCKET_COUNT; ++bucket) {
                 int64_t exact = 0;
                 for (int i = 0; i < HIDDEN_SIZE; ++i) {
-                    const int16_t wu = network_parameters.output_weights[bucket][0][i];
-                    const int16_t wt = network_parameters.output_weights[bucket][1][i];
+                    const int16_t wu = quillfen_network_blob.output_weights[bucket][0][i];
+                    const int16_t wt = quillfen_network_blob.output_weights[bucket][1][i];
                     h.us[i] = i % stride == 0 && wu * sign > 0 ? 255 : 0;
                     h.them[i] = i % stride == 0 && wt * sign > 0 ? 255 : 0;
                     exact += 65025 * int64_t(h.us[i] ? wu : 0) + 65025 * int64_t(h.them[i] ? wt : 0);
                 }
-                const int64_t scaled = (exact / 255 + network_parameters.output_biases[bucket]) * 400;
+                const int64_t scaled = (exact / 255 + quillfen_network_blob.output_biases[bucket]) * 400;
                 wrapped += scaled != int32_t(scaled);
                 ASSERT_EQ(output_layer(h.us, h.them, bucket),
-                          scalar_output(network_parameters, h.us, h.them, bucket))
+                          scalar_output(quillfen_network_blob, h.us, h.them, bucket))
                     << "sign " << sign << " stride " << stride << " bucket " << bucket;
             }
     EXPECT_GT(wrapped, 0) << "no case reached the wrap of the 32-bit scaling";
@@ -112,8 +112,8 @@ TEST(Evaluate, EngineEqualsScalarReference) { EXPECT_GT(compare_with_scalar_refe
 // exactly `target`: a^2 * w_us + c^2 * w_them = target, searched over the
 // block's own weights. False when the weights cannot produce it.
 bool craft_sum(int bucket, int32_t target, Halves& h) {
-    const int16_t* w_us = network_parameters.output_weights[bucket][0];
-    const int16_t* w_them = network_parameters.output_weights[bucket][1];
+    const int16_t* w_us = quillfen_network_blob.output_weights[bucket][0];
+    const int16_t* w_them = quillfen_network_blob.output_weights[bucket][1];
     std::map<int, int> them_lane;  // weight -> a lane carrying it
     for (int i = 0; i < HIDDEN_SIZE; ++i)
         if (w_them[i]) them_lane.emplace(w_them[i], i);
@@ -145,7 +145,7 @@ bool craft_sum(int bucket, int32_t target, Halves& h) {
 // Negative sums truncate toward zero in both divisions.
 TEST(Evaluate, NegativeSumsTruncateTowardZero) {
     const int bucket = 7;
-    const int bias = network_parameters.output_biases[bucket];
+    const int bias = quillfen_network_blob.output_biases[bucket];
     struct Case {
         int32_t sum;
         int32_t expected;
@@ -162,7 +162,7 @@ TEST(Evaluate, NegativeSumsTruncateTowardZero) {
         Halves h;
         if (!craft_sum(bucket, c.sum, h)) continue;
         ++crafted;
-        EXPECT_EQ(scalar_output(network_parameters, h.us, h.them, bucket), c.expected) << c.sum;
+        EXPECT_EQ(scalar_output(quillfen_network_blob, h.us, h.them, bucket), c.expected) << c.sum;
         EXPECT_EQ(output_layer(h.us, h.them, bucket), c.expected) << c.sum;
     }
     EXPECT_GE(crafted, 3) << "the block's weights could not produce enough of the crafted sums";

@@ -52,14 +52,14 @@ using WideHalf = std::array<int32_t, HIDDEN_SIZE>;
 
 inline WideHalf wide_half(const Bitboard* pieces, Color perspective, int bucket, bool mirror) {
     WideHalf sum;
-    for (int i = 0; i < HIDDEN_SIZE; ++i) sum[i] = network_parameters.feature_biases[i];
+    for (int i = 0; i < HIDDEN_SIZE; ++i) sum[i] = quillfen_network_blob.feature_biases[i];
     for (int p = 0; p < 12; ++p) {
         const int relative_piece = perspective == white ? p : (p < 6 ? p + 6 : p - 6);
         for (Bitboard b = pieces[p]; b; b &= b - 1) {
             const Square s = Square(__builtin_ctzll(b));
             const int file = mirror ? 7 - (s & 7) : (s & 7);
             const int feature = relative_piece * 64 + relative_rank(perspective, s) * 8 + file;
-            const int16_t* row = network_parameters.feature_weights[bucket][feature];
+            const int16_t* row = quillfen_network_blob.feature_weights[bucket][feature];
             for (int i = 0; i < HIDDEN_SIZE; ++i) sum[i] += row[i];
         }
     }
@@ -110,11 +110,11 @@ inline int compare_with_scalar_reference(uint64_t seed) {
             push_accumulator(accumulators, position, m);
             const int32_t engine = evaluate(position, accumulators);
             const int32_t reference =
-                scalar_evaluate(network_parameters, position.board, position.side_to_move);
+                scalar_evaluate(quillfen_network_blob, position.board, position.side_to_move);
             const Accumulator& top = accumulators.entries[accumulators.count - 1];
             for (Color c : {white, black}) {
                 int16_t half[HIDDEN_SIZE];
-                scalar_accumulator_half(network_parameters, position.board, c, half);
+                scalar_accumulator_half(quillfen_network_blob, position.board, c, half);
                 EXPECT_EQ(std::memcmp(half, top.values[c], sizeof half), 0)
                     << start << " ply " << ply << " colour " << int(c);
             }

@@ -16,7 +16,6 @@ TEST(Cuckoo, EveryReversiblePieceMoveIsStoredOnce) {
     int filled = 0;
     for (int i = 0; i < CUCKOO_SIZE; ++i) filled += cuckoo_moves[i] != 0;
     EXPECT_EQ(filled, 3668);
-    EXPECT_LE(cuckoo_longest_insertion, 12);
 
     // Every pair can be found at one of its two slots, with its move.
     int found = 0;
@@ -39,12 +38,6 @@ TEST(Cuckoo, EveryReversiblePieceMoveIsStoredOnce) {
             }
     }
     EXPECT_EQ(found, 3668);
-}
-
-TEST(Cuckoo, LongestInsertionWithOurKeysIsTwelve) {
-    search_test::fresh_search_state();
-    init_cuckoo();
-    EXPECT_EQ(cuckoo_longest_insertion, 12);
 }
 
 struct UpcomingRepetition : testing::Test {
