@@ -53,17 +53,18 @@ std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t ca
 namespace {
 
 // The half-move clock field: leading white space, an optional sign and the
-// digits up to the first non-digit; no digits read as 0. The value is kept
-// modulo 65536.
+// digits up to the first non-digit; no digits read as 0. A value outside
+// the clock's range is clamped to it: a negative clock reads as 0, one above
+// 65535 as 65535 (any clock from 100 on means the same to the rules).
 uint16_t read_clock(const std::string& field) {
     size_t i = 0;
     while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i]))) ++i;
     bool negative = false;
     if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    uint16_t value = 0;
+    uint32_t value = 0;
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-        value = uint16_t(value * 10 + (field[i] - '0'));
-    return negative ? uint16_t(-value) : value;
+        value = std::min<uint32_t>(value * 10 + uint32_t(field[i] - '0'), 65535);
+    return negative ? 0 : uint16_t(value);
 }
 
 // A field of digits alone as a move number, at most MAX_MOVE_NUMBER; 0 for

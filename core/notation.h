@@ -49,8 +49,9 @@ struct FenFields {
 // the side to move is "w" or "b"; the castling field is "-", empty, or up to
 // four of the letters K, Q, k, q; the en-passant field is "-" or a square.
 // The half-move clock may follow, and then also the move number; the clock's
-// digits (after an optional sign) are kept modulo 65536. The move number is
-// the sixth field when that is all digits and not 0, or else, on an EPD line,
-// the number of its "fmvn" operation ("... - hmvc 3; fmvn 12;"); 1 when there
-// is neither. False, with `out` unspecified, on anything else.
+// digits (after an optional sign) are clamped to 0..65535 (a negative clock
+// reads as 0). The move number is the sixth field when that is all digits
+// and not 0, or else, on an EPD line, the number of its "fmvn" operation
+// ("... - hmvc 3; fmvn 12;"); 1 when there is neither. False, with `out`
+// unspecified, on anything else.
 bool read_fen(std::string text, FenFields& out);

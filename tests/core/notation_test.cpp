@@ -57,8 +57,12 @@ TEST(FenReader, FieldsAsWritten) {
     const Row rows[] = {
         {"startpos", 32, 4, black_king, white, 15, no_square, 0, 1},
         {"P7/8/8/8/8/8/8/8 b Kq e3 7 1", 1, 0, white_pawn, black, 9, 44, 7, 1},
-        {"8/8/8/8/8/8/8/7k w - a8 -2 1", 1, 63, black_king, white, 0, 0, 65534, 1},
-        {"8/8/8/8/8/8/8/4K3 w  - 65537 9", 1, 60, white_king, white, 0, no_square, 1, 9},
+        // A clock outside 0..65535 is clamped to it, not wrapped.
+        {"8/8/8/8/8/8/8/7k w - a8 -2 1", 1, 63, black_king, white, 0, 0, 0, 1},
+        {"8/8/8/8/8/8/8/4K3 w  - 65537 9", 1, 60, white_king, white, 0, no_square, 65535, 9},
+        {"8/8/8/8/8/8/8/4K3 w - - 65535 9", 1, 60, white_king, white, 0, no_square, 65535, 9},
+        {"8/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", 1, 60, white_king, white, 0, no_square, 65535, 1},
+        {"8/8/8/8/8/8/8/4K3 w - - +7 1", 1, 60, white_king, white, 0, no_square, 7, 1},
     };
     for (const Row& r : rows) {
         FenFields f;
