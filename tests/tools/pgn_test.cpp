@@ -183,9 +183,17 @@ TEST(PgnToGame, ScoresAndTrainingFlagsFollowTheMoveComments) {
         {"startpos", "e4", "+318.71/20", true, mate_bound, "the largest centipawn score"},
         {"startpos", "e4", "+318.72/20", false, mate_bound, "beyond it: held there and not trained"},
         {BLACK_TO_MOVE, "e5", "+400.00/20", false, -mate_bound, "far beyond, from black's view"},
+        // So is one whose centipawns pass 2^31 or 2^32, which an int wraps.
+        {"startpos", "e4", "+21474836.48/5", false, mate_bound, "2^31 centipawns"},
+        {"startpos", "e4", "+42949672.96/5", false, mate_bound, "2^32 centipawns"},
+        {BLACK_TO_MOVE, "e5", "+999999999.99/5", false, -mate_bound, "the most digits a comment holds"},
+        {"startpos", "e4", "-999999999/5", false, -mate_bound, "nine digits, no fraction"},
         {"startpos", "e4", "+M3/5 0.001s, n=2958, sd=3", false, mate_score - 5,
          "mating in 3 moves (5 plies)"},
         {BLACK_TO_MOVE, "e5", "-M2/127 0.001s", false, mate_score - 4, "black mated in 2 moves (4 plies)"},
+        // A mate too far for the band of mate scores stays one, at its edge.
+        {"startpos", "e4", "+M999999999/5", false, mate_bound + 1, "a mate of nine digits"},
+        {BLACK_TO_MOVE, "e5", "-M999999999/5", false, mate_bound + 1, "black mated in nine digits"},
         {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "+0.50/8", false, 50, "a capture"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "+0.50/8", false, 50, "en passant"},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=N", "+9.00/8", false, 900, "a promotion"},

@@ -204,9 +204,13 @@ MoveComment read_move_comment(std::string_view comment) {
         return read;
     }
     // Pawns to centipawns, rounded half away from zero on the third decimal.
-    double pawns = double(whole) + double(fraction) / std::pow(10.0, fraction_digits);
+    // Nine digits of pawns do not fit an int as centipawns: a score beyond
+    // MAX_COMMENT_CENTIPAWNS, far beyond any evaluation, reads as that bound
+    // (and is then stored as the mate bound, flagged for no training).
+    const double pawns = double(whole) + double(fraction) / std::pow(10.0, fraction_digits);
+    const double centipawns = std::min(pawns * 100, double(MAX_COMMENT_CENTIPAWNS));
     read.kind = MoveComment::score;
-    read.centipawns = int(std::lround((negative ? -pawns : pawns) * 100));
+    read.centipawns = int(std::lround(negative ? -centipawns : centipawns));
     return read;
 }
 
@@ -252,9 +256,12 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
             score = std::clamp(said.centipawns, -mate_bound, mate_bound);
         } else if (said.kind == MoveComment::mate) {
             // Mate in n moves is 2n - 1 plies for the mating side, 2n for
-            // the mated side.
+            // the mated side; a mate too far for the band of mate scores
+            // stays a mate score, at the band's edge.
             const int n = std::abs(said.mate_moves);
-            score = said.mate_moves > 0 ? mate_score - (2 * n - 1) : -(mate_score - 2 * n);
+            const int plies = said.mate_moves > 0 ? 2 * n - 1 : 2 * n;
+            const int distance = std::max(mate_score - plies, mate_bound + 1);
+            score = said.mate_moves > 0 ? distance : -distance;
         }
         // A depth of 0: the engine completed no iteration, its score means nothing.
         const bool evaluated =

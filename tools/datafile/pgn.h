@@ -51,10 +51,13 @@ private:
     bool holding = false;
 };
 
+// The largest score a move comment reads: larger ones read as this.
+constexpr int MAX_COMMENT_CENTIPAWNS = 1000000;
+
 // What an engine's move comment says.
 struct MoveComment {
     enum Kind { score, mate, book, unknown } kind = unknown;
-    int centipawns = 0;  // score: the mover's view
+    int centipawns = 0;  // score: the mover's view, within +-MAX_COMMENT_CENTIPAWNS
     int mate_moves = 0;  // mate: moves to mate, negative when the mover is mated
     int depth = 0;
 };
