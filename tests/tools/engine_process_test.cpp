@@ -1,12 +1,13 @@
 // trainer eval --engine: the engine binary started without a shell, each
-// answer paired with its question, and an engine that cannot start or ends
-// early reported as a failure.
+// answer paired with its question, and an engine that cannot start, ends
+// early or never answers reported as a failure.
 #include "tools/trainer/engine_process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,12 +78,27 @@ TEST_F(EngineProcess, EachAnswerBelongsToItsQuestion) {
     }
 }
 
+// The answers of a script engine to one position (it reads the five lines
+// of the question first).
+const char* const ONE_ANSWER =
+    "for i in 1 2 3 4 5; do read line; done\n"
+    "echo 'FEN: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'\n"
+    "echo 'NNUE evaluation: 7 (white side)'\necho readyok\n";
+
+// The engines that hang are given 2 seconds per answer instead of the
+// minute of trainer eval: they never answer, however long they get.
+constexpr std::chrono::milliseconds SHORT_LIMIT{2000};
+
 TEST_F(EngineProcess, AnEngineThatFailsIsAnError) {
     struct Row {
         std::string engine;
         std::string error;
     };
     const Row rows[] = {
+        // Repeats the questions and never says "readyok".
+        {"/bin/cat", "/bin/cat gave no answer to position 1 within 2 s"},
+        {script("hangs later", std::string("#!/bin/sh\n") + ONE_ANSWER + "exec sleep 1000\n"),
+         "gave no answer to position 2 within 2 s"},
         {script("ends at once", "#!/bin/sh\nexit 0\n"), "ended before answering position 1"},
         // Answers the first position, then ends.
         {script("ends later",
@@ -96,9 +112,19 @@ TEST_F(EngineProcess, AnEngineThatFailsIsAnError) {
     for (const Row& r : rows) {
         std::vector<EngineAnswer> answers;
         std::string error;
-        EXPECT_FALSE(engine_evaluations(r.engine, {"startpos", "startpos"}, answers, error)) << r.engine;
+        EXPECT_FALSE(engine_evaluations(r.engine, {"startpos", "startpos"}, answers, error, SHORT_LIMIT))
+            << r.engine;
         EXPECT_NE(error.find(r.error), std::string::npos) << r.engine << ": " << error;
     }
+    // An engine that answers everything but does not end at "quit" is
+    // stopped once it has had the time of an answer to end.
+    const std::string stubborn =
+        script("stays", std::string("#!/bin/sh\n") + ONE_ANSWER + ONE_ANSWER + "exec sleep 1000\n");
+    std::vector<EngineAnswer> answers;
+    std::string error;
+    EXPECT_TRUE(engine_evaluations(stubborn, {"startpos", "startpos"}, answers, error, SHORT_LIMIT)) << error;
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].answered && answers[1].white_eval == 7);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ commands:
           "position fen" + "eval" for each position and prints its answers
           alongside ("refused" where the engine does not take the FEN); the
           engine must have been built with this network. An engine that cannot
-          start or ends before its last answer ends the command with status 1.
+          start, ends before its last answer or leaves a position unanswered
+          for 60 seconds (it is then stopped) ends the command with status 1.
   bench   [--threads N] [--batch N] [--batches N] [--factoriser-only] [--data PATH...]
           Training speed in positions per second, on random positions or on
           the given data.

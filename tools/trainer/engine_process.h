@@ -2,6 +2,7 @@
 // "eval" of every position and prints its answers next to the trainer's own.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,14 @@ struct EngineAnswer {
 // text and kept the start position: each answer belongs to its question even
 // when the engine refuses one. A FEN with a line break is not sent (it would
 // be two commands) and counts as refused. Ends the engine with "quit".
-// Returns false with `error` set when the engine cannot be started or ends
-// before it has answered every question.
+// Returns false with `error` set when the engine cannot be started, ends
+// before it has answered every question, or leaves a question without its
+// "readyok" for `answer_limit` (it is then killed): an engine answers in
+// milliseconds, so the default limit only ever ends an engine that hangs or
+// speaks another protocol.
+constexpr std::chrono::milliseconds ENGINE_ANSWER_LIMIT{60000};
 bool engine_evaluations(const std::string& engine, const std::vector<std::string>& fens,
-                        std::vector<EngineAnswer>& answers, std::string& error);
+                        std::vector<EngineAnswer>& answers, std::string& error,
+                        std::chrono::milliseconds answer_limit = ENGINE_ANSWER_LIMIT);
 
 }  // namespace trainer
