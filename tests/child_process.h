@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@ namespace child_process_detail {
 
 // Starts words[0] with `words` as its argument vector. Its standard input,
 // output and error are the descriptors `in`, `out` and `err` (-1: this
-// process's own), and it runs in `folder` ("": this process's folder). The
-// descriptors opened here for children are close-on-exec, so that no child
-// holds another child's pipe open. -1 when no process could be started; a
+// process's own), and it runs in `folder` ("": this process's folder);
+// `prepare`, when given, runs in the child just before the program starts
+// (limits, environment, a descriptor pointed elsewhere). The descriptors
+// opened here for children are close-on-exec, so that no child holds
+// another child's pipe open. -1 when no process could be started; a
 // program that cannot be run exits with status 127.
 inline pid_t start(const std::vector<std::string>& words, int in, int out, int err,
-                   const std::string& folder = "") {
+                   const std::string& folder = "", const std::function<void()>& prepare = {}) {
     std::vector<std::string> copy = words;
     std::vector<char*> argv;
     for (std::string& word : copy) argv.push_back(word.data());
@@ -36,6 +39,7 @@ inline pid_t start(const std::vector<std::string>& words, int in, int out, int e
         if (out >= 0) dup2(out, 1);
         if (err >= 0) dup2(err, 2);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+        if (prepare) prepare();
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -58,9 +62,10 @@ struct ProgramOutcome {
 // A program still running after `kill_after_seconds` (0: no limit) is
 // killed: the limit only keeps a broken program from hanging the test, it
 // is never what a test checks. Output that the program's own children write
-// after it has ended is not waited for.
+// after it has ended is not waited for. `prepare` runs in the child before
+// the program starts (see child_process_detail::start).
 inline ProgramOutcome run_program(const std::vector<std::string>& words, const std::string& folder = "",
-                                  double kill_after_seconds = 0) {
+                                  double kill_after_seconds = 0, const std::function<void()>& prepare = {}) {
     ProgramOutcome outcome;
     int out_pipe[2], err_pipe[2];
     const int empty_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -75,7 +80,8 @@ inline ProgramOutcome run_program(const std::vector<std::string>& words, const s
         close(out_pipe[1]);
         return outcome;
     }
-    const pid_t pid = child_process_detail::start(words, empty_input, out_pipe[1], err_pipe[1], folder);
+    const pid_t pid =
+        child_process_detail::start(words, empty_input, out_pipe[1], err_pipe[1], folder, prepare);
     close(empty_input);
     close(out_pipe[1]);
     close(err_pipe[1]);

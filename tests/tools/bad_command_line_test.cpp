@@ -3,27 +3,67 @@
 // names the program and the argument (or file), and writes nothing on
 // stdout, so no work has started. The faults are built so that each line has
 // exactly one; the other arguments are valid.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/child_process.h"
 #include "tools/datafile/game_format.h"
+#include "tools/trainer/checkpoint.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program with the arguments (no shell), stdin empty; killed if it
-// is still running after a minute (a refusal takes no time at all).
-ProgramOutcome run(const std::string& program, const std::vector<std::string>& arguments) {
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// How a program is run besides its arguments.
+struct Conditions {
+    std::string standard_output;  // a path to write it to instead of the test's pipe; "": the pipe
+    rlim_t memory = 0;  // the address-space limit (RLIMIT_AS) in bytes; 0: none
+    rlim_t file_size = 0;  // the file-size limit (RLIMIT_FSIZE) in bytes, a full disk; 0: none
+    std::string temporary_folder = "";  // its TMPDIR; "": the test's
+};
+
+// Runs the program with the arguments (no shell), stdin empty, under the
+// conditions; killed if it is still running after `kill_after_seconds` (a
+// refusal takes no time at all).
+ProgramOutcome run(const std::string& program, const std::vector<std::string>& arguments,
+                   const Conditions& conditions = {}, double kill_after_seconds = 60) {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    return run_program(words, "", 60);
+    return run_program(words, "", kill_after_seconds, [&conditions] {
+        if (!conditions.standard_output.empty()) {
+            const int out = open(conditions.standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) dup2(out, 1);
+        }
+        if (!conditions.temporary_folder.empty()) setenv("TMPDIR", conditions.temporary_folder.c_str(), 1);
+        if (conditions.memory) {
+            const rlimit limit{conditions.memory, conditions.memory};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (conditions.file_size) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails (EFBIG) instead of ending the program
+            const rlimit limit{conditions.file_size, conditions.file_size};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    });
 }
 
 std::string command_text(const std::vector<std::string>& arguments) {
@@ -49,6 +89,10 @@ protected:
         std::ofstream(path("empty.qfg"));  // not even the header of a game file
         fs::create_directories(folder / "folder_with_empty");
         std::ofstream(path("folder_with_empty/games.qfg"));
+        mkfifo(path("fifo").c_str(), 0644);  // no writer ever comes: opening it to read would wait forever
+        fs::create_symlink("/dev/full", path("full"));  // a device whose every write fails
+        fs::create_symlink("/dev/null", path("null"));
+        fs::create_symlink("/no-such-folder-quillfen/x.bin", path("dangling"));
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -110,6 +154,10 @@ TEST_F(BadCommandLine, Netbuild) {
                                           {{path("empty_folder")}, path("empty_folder") + " is a folder"},
                                           // A folder that takes no new file: found before the work.
                                           {{"/proc/x.bin"}, "OUTPUT.bin: cannot write /proc/x.bin"},
+                                          // A link is followed: its target's folder must take the file.
+                                          {{path("dangling")},
+                                           "OUTPUT.bin: cannot write " + path("dangling") +
+                                               ": there is no folder /no-such-folder-quillfen"},
                                           {{"--seed", "1"}, "unknown option --seed"},
                                       });
 }
@@ -181,6 +229,8 @@ TEST_F(BadCommandLine, Datafile) {
             {{"import-pgn", data}, "import-pgn needs -o OUT"},
             {{"import-pgn", "-o", path("out.qfg"), path("empty_folder")}, "no *.pgn or *.bz2 files"},
             {{"import-pgn", "-o", "/proc/out.qfg", data}, "-o: cannot write /proc/out.qfg"},
+            {{"merge", "-o", path("dangling"), data},
+             "-o: cannot write " + path("dangling") + ": there is no folder /no-such-folder-quillfen"},
         });
 }
 
@@ -292,6 +342,264 @@ TEST_F(BadCommandLine, TruncatedDataFileIsNamedWithTheOffset) {
     EXPECT_NE(o.err.find(file + ": truncated game record at byte " + std::to_string(second_game)),
               std::string::npos)
         << o.err;
+}
+
+// ---------------------------------------------------------------- work that fails
+
+// Command lines the programs take, whose work then fails: an output that
+// cannot be written (a full device, a full disk, a closed standard output),
+// input with nothing to import, a training whose loss is not a number, an
+// engine that never answers, a table the memory cannot give. Each ends with
+// status 1 and one line on stderr that says why, claims nothing it did not
+// do ("wrote ..."), and leaves every path as it was: a device is written in
+// place and never removed, a link stays a link, a file keeps its old
+// content, and no temporary file is left behind.
+constexpr rlim_t FULL_DISK = 64 * 1024;  // bytes a file may have
+constexpr rlim_t SMALL_MEMORY = rlim_t(1) << 30;  // a GiB of address space
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+struct FailingLine {
+    std::vector<std::string> arguments;
+    std::string expected;  // what the error line must contain
+    Conditions conditions = {};
+};
+
+class FailedWork : public BadCommandLine {
+protected:
+    void SetUp() override {
+        BadCommandLine::SetUp();
+        std::ofstream(path("kept.qfg")) << "old";
+        std::ofstream(path("kept.txt")) << "old";
+        std::ofstream(path("kept.bin")) << "old";
+        write_shuffle_games(path("shuffle.qfg"));
+        // Bytes that are no text at all, and a file of no games.
+        std::mt19937_64 random(7);
+        std::string noise(1 << 20, '\0');
+        for (char& c : noise) c = char(random());
+        std::ofstream(path("random.pgn"), std::ios::binary) << noise;
+        std::ofstream(path("empty.pgn"));
+    }
+
+    // Legal games long enough that each text and game output passes 64 KiB:
+    // the knights go out and back, 4000 plies, every position flagged.
+    static void write_shuffle_games(const std::string& file) {
+        const Move cycle[] = {build_move(62, 45, quiet), build_move(6, 21, quiet), build_move(45, 62, quiet),
+                              build_move(21, 6, quiet)};
+        datafile::GameWriter writer;
+        ASSERT_TRUE(writer.open(file));
+        for (int g = 0; g < 8; ++g) {
+            datafile::GameRecord game;
+            ASSERT_TRUE(datafile::fen_to_packed("startpos", game.start));
+            for (int ply = 0; ply < 4000; ++ply)
+                game.moves.push_back({cycle[ply % 4], int16_t(g * 10 + ply % 7), true});
+            ASSERT_TRUE(writer.write(game));
+        }
+        ASSERT_TRUE(writer.close());
+    }
+
+    // A checkpoint of a freshly initialised network, and one whose output
+    // weights are so large that the output sums overflow: its loss is not a
+    // number. Only their networks are read (export, eval, --init), so the
+    // optimiser's moments are left out.
+    void write_checkpoints() {
+        trainer::FloatNetwork net;
+        net.initialise(1);
+        trainer::OptimiserState none;
+        for (trainer::FloatBuffer* moments :
+             {&none.bucket_m, &none.bucket_v, &none.factor_m, &none.factor_v, &none.bias_m, &none.bias_v,
+              &none.output_m, &none.output_v, &none.output_bias_m, &none.output_bias_v})
+            moments->clear();
+        none.factor_steps.clear(), none.bucket_steps.clear();
+        ASSERT_TRUE(trainer::save_checkpoint(path("good.ckpt"), net, none, 0));
+        for (size_t i = 0; i < net.output_weights.size(); ++i)
+            net.output_weights[i] = (i / trainer::H) % 2 == 0 ? 3e38f : -3e38f;
+        ASSERT_TRUE(trainer::save_checkpoint(path("diverged.ckpt"), net, none, 0));
+    }
+
+    void expect_failed(const std::string& program, const std::vector<FailingLine>& lines) {
+        const std::string name = fs::path(program).filename().string();
+        for (const FailingLine& line : lines) {
+            const std::string where = name + command_text(line.arguments);
+            if (line.conditions.memory && SANITIZED) {
+                // The sanitizers reserve far more address space than any cap.
+                std::printf("skipped under the sanitizers: %s\n", where.c_str());
+                continue;
+            }
+            // The scratch folder is the temporary folder: what a program
+            // leaves there is seen. Ten minutes is generous: a program only
+            // runs that long when it hangs (trainer eval gives a silent
+            // engine a minute).
+            Conditions conditions = line.conditions;
+            conditions.temporary_folder = folder.string();
+            const ProgramOutcome o = run(program, line.arguments, conditions, 600);
+            ASSERT_TRUE(o.exited) << where << ": ended by a signal or still running";
+            EXPECT_EQ(o.status, 1) << where << "\n" << o.err;
+            std::istringstream lines_of(o.err);
+            int saying_why = 0, other_errors = 0;
+            for (std::string text; std::getline(lines_of, text);) {
+                if (text.find(line.expected) != std::string::npos)
+                    ++saying_why;
+                else if (text.find("error") != std::string::npos || text.find("cannot") != std::string::npos)
+                    ++other_errors;
+            }
+            EXPECT_EQ(saying_why, 1) << where << ": wanted one line with '" << line.expected << "'\n"
+                                     << o.err;
+            EXPECT_EQ(other_errors, 0) << where << "\n" << o.err;
+            EXPECT_EQ(o.out.find("wrote"), std::string::npos) << where << "\n" << o.out;
+            EXPECT_EQ(o.err.find("wrote"), std::string::npos) << where << "\n" << o.err;
+            expect_paths_as_they_were(where);
+        }
+    }
+
+    void expect_paths_as_they_were(const std::string& where) {
+        for (const auto& [link, device] :
+             {std::pair<std::string, std::string>{"full", "/dev/full"}, {"null", "/dev/null"}}) {
+            EXPECT_TRUE(fs::is_symlink(path(link))) << where << ": " << link << " is no longer a link";
+            EXPECT_EQ(fs::read_symlink(path(link)), device) << where;
+        }
+        EXPECT_TRUE(fs::is_character_file("/dev/full") && fs::is_character_file("/dev/null")) << where;
+        EXPECT_TRUE(fs::is_fifo(path("fifo"))) << where;
+        for (const std::string kept : {"kept.qfg", "kept.txt", "kept.bin"})
+            EXPECT_EQ(read_file(path(kept)), "old") << where << ": " << kept;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << where << ": left " << entry.path();
+    }
+};
+
+TEST_F(FailedWork, Netbuild) {
+    expect_failed(
+        QUILLFEN_NETBUILD,
+        {
+            {{path("full")}, "netbuild: cannot write " + path("full") + ": No space left on device"},
+            {{path("kept.bin")}, "cannot write " + path("kept.bin") + ": File too large", {"", 0, FULL_DISK}},
+            // The block is written, what it says about it is lost.
+            {{path("block.bin")},
+             "netbuild: cannot write standard output: No space left on device",
+             {"/dev/full"}},
+        });
+}
+
+TEST_F(FailedWork, Datagen) {
+    // Games long enough to pass 64 KiB, quickly: searches of depth 1, no adjudication.
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> words = {"--games",         "300", "--depth",     "1",   "--nodes",     "0",
+                                          "--balance-nodes", "0",   "--max-plies", "100", "--win-plies", "0",
+                                          "--draw-plies",    "0"};
+        words.insert(words.end(), extra.begin(), extra.end());
+        return words;
+    };
+    const std::string full = path("full"), kept = path("kept.qfg");
+    expect_failed(
+        QUILLFEN_DATAGEN,
+        {
+            {with({"--workers", "1", "--out", full}), "cannot write " + full + ": No space left on device"},
+            {with({"--workers", "2", "--out", full}), "cannot write " + full + ": No space left on device"},
+            {with({"--workers", "1", "--out", kept}),
+             "cannot write " + kept + ": File too large",
+             {"", 0, FULL_DISK}},
+            {with({"--workers", "2", "--out", kept}), ": File too large", {"", 0, FULL_DISK}},
+        });
+}
+
+TEST_F(FailedWork, Datafile) {
+    const std::string games = path("shuffle.qfg"), full = path("full");
+    const std::string pgn = std::string(QUILLFEN_SOURCE_DIR) + "/tests/tools/fixtures/fastchess_selfplay.pgn";
+    expect_failed(
+        QUILLFEN_DATAFILE,
+        {
+            {{"stats", games}, "cannot write standard output: No space left on device", {"/dev/full"}},
+            {{"dump", games}, "cannot write standard output: No space left on device", {"/dev/full"}},
+            {{"games", games}, "cannot write standard output: No space left on device", {"/dev/full"}},
+            {{"dump", "--all", "-o", full, games}, "cannot write " + full + ": No space left on device"},
+            {{"games", "-o", full, games}, "cannot write " + full + ": No space left on device"},
+            {{"merge", "-o", full, games}, "cannot write " + full + ": No space left on device"},
+            {{"dedup", "-o", full, games}, "cannot write " + full + ": No space left on device"},
+            {{"import-pgn", "-o", full, pgn}, "cannot write " + full + ": No space left on device"},
+            {{"dump", "--all", "-o", path("kept.txt"), games},
+             "cannot write " + path("kept.txt") + ": File too large",
+             {"", 0, FULL_DISK}},
+            {{"games", "-o", path("kept.txt"), games},
+             "cannot write " + path("kept.txt") + ": File too large",
+             {"", 0, FULL_DISK}},
+            {{"merge", "-o", path("kept.qfg"), games},
+             "cannot write " + path("kept.qfg") + ": File too large",
+             {"", 0, FULL_DISK}},
+        });
+}
+
+TEST_F(FailedWork, Trainer) {
+    write_checkpoints();
+    const std::string good = path("good.ckpt"), full = path("full"), run_folder = path("run");
+    expect_failed(QUILLFEN_TRAINER,
+                  {
+                      {{"export", "--checkpoint", good, "--out", full},
+                       "cannot write " + full + ": No space left on device"},
+                      {{"export", "--checkpoint", good, "--out", path("kept.bin")},
+                       "cannot write " + path("kept.bin") + ": File too large",
+                       {"", 0, FULL_DISK}},
+                      {{"train", "--data", path("shuffle.qfg"), "--out", run_folder, "--epochs", "1"},
+                       "cannot write " + run_folder + "/checkpoint.bin: File too large",
+                       {"", 0, FULL_DISK}},
+                      // Its standard output is line-buffered: each line fails on its
+                      // own, and the reason is no longer known at the end.
+                      {{"eval", "--net", good, "--fen", "startpos"},
+                       "error: cannot write standard output",
+                       {"/dev/full"}},
+                      // cat repeats the questions and never says "readyok": a minute
+                      // without an answer, then the engine is stopped.
+                      {{"eval", "--net", good, "--fen", "startpos", "--engine", "/bin/cat"},
+                       "--engine: /bin/cat gave no answer to position 1 within 60 s"},
+                  });
+    // The runs wrote no network, neither at the end nor for an epoch.
+    for (const auto& entry : fs::directory_iterator(run_folder))
+        EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();
+}
+
+// Outputs that are no regular file are written in place: the programs
+// succeed and the device, and the link to it, are still there. A link to a
+// regular file stays a link to the new content.
+TEST_F(FailedWork, OutputsThatAreNoRegularFileAreWrittenInPlace) {
+    write_checkpoints();
+    fs::create_symlink("kept.bin", path("link_to_block"));
+    const std::string null = path("null"), games = path("shuffle.qfg");
+    const std::pair<std::string, std::vector<std::string>> lines[] = {
+        {QUILLFEN_NETBUILD, {null}},
+        {QUILLFEN_DATAGEN, {"--games", "2", "--nodes", "300", "--workers", "1", "--out", null}},
+        {QUILLFEN_DATAGEN, {"--games", "2", "--nodes", "300", "--workers", "2", "--out", null}},
+        {QUILLFEN_DATAFILE, {"merge", "-o", null, games}},
+        {QUILLFEN_DATAFILE, {"dump", "-o", null, games}},
+        {QUILLFEN_TRAINER, {"export", "--checkpoint", path("good.ckpt"), "--out", null}},
+        {QUILLFEN_TRAINER, {"export", "--checkpoint", path("good.ckpt"), "--out", path("link_to_block")}},
+    };
+    for (const auto& [program, arguments] : lines) {
+        const std::string where = fs::path(program).filename().string() + command_text(arguments);
+        const ProgramOutcome o = run(program, arguments, {"", 0, 0, folder.string()}, 600);
+        EXPECT_TRUE(o.exited && o.status == 0) << where << "\n" << o.err;
+        EXPECT_TRUE(fs::is_symlink(null) && fs::read_symlink(null) == "/dev/null") << where;
+        EXPECT_TRUE(fs::is_character_file("/dev/null")) << where;
+    }
+    EXPECT_TRUE(fs::is_symlink(path("link_to_block")));
+    EXPECT_EQ(fs::file_size(path("kept.bin")), 15763472u);
+    // Nothing left beside the outputs, nor in the temporary folder (the
+    // workers' files of an output written in place go there).
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".tmp-") == std::string::npos && name.find("part") == std::string::npos &&
+                    name.find("datagen-") == std::string::npos)
+            << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tools/arguments/arguments.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "tools/output/output_file.h"
 
 namespace arguments {
 
@@ -120,26 +120,8 @@ void require_input_path(const std::string& what, const std::string& path) {
 }
 
 void require_output_file(const std::string& what, const std::string& path) {
-    if (path.empty()) fail(what + ": the file name is empty");
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) fail(what + ": " + path + " is a folder, not a file");
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, ec))
-        fail(what + ": cannot write " + path + ": there is no folder " + folder.string());
-    // The folder may still refuse the file (read-only, /proc, no
-    // permission): try now rather than after the work. An existing file is
-    // only asked about, so that it is neither truncated nor, if it is a
-    // pipe, opened; a new one is created and removed again.
-    if (fs::exists(path, ec)) {
-        if (access(path.c_str(), W_OK) != 0)
-            fail(what + ": cannot write " + path + ": " + std::strerror(errno));
-        return;
-    }
-    std::FILE* probe = std::fopen(path.c_str(), "ab");
-    if (!probe) fail(what + ": cannot write " + path + ": " + std::strerror(errno));
-    std::fclose(probe);
-    std::remove(path.c_str());
+    const std::string problem = output::check_writable(path);
+    if (!problem.empty()) fail(what + ": " + problem);
 }
 
 Parser::Parser(std::string program, std::string help_text) : help(std::move(help_text)) {

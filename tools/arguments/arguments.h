@@ -11,7 +11,8 @@
 //     or that lies outside its range (a negative count, a zero batch size);
 //   - a required option that is missing;
 //   - an input file that is missing or cannot be read, an output file in a
-//     folder that does not exist (the require_* checks below).
+//     folder that does not exist or takes no new file (the require_* checks
+//     below).
 // "--help" or "-h" anywhere prints the help text on stdout and exits with 0.
 #pragma once
 
@@ -53,9 +54,10 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
 void require_input_file(const std::string& what, const std::string& path);
 // A regular file as above, or a folder that can be listed (data paths).
 void require_input_path(const std::string& what, const std::string& path);
-// A file that can be created or replaced: not a folder, in an existing
-// folder, and writable there (a new file is created to find out, and
-// removed again).
+// A file that can be written as the tools write their output
+// (output::check_writable, tools/output/output_file.h): not a folder, in
+// an existing folder that takes a new file (one is created to find out,
+// and removed again), or an existing device or FIFO that may be written.
 void require_output_file(const std::string& what, const std::string& path);
 
 class Parser {

@@ -24,6 +24,7 @@
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/pgn.h"
 #include "tools/datafile/replay.h"
+#include "tools/output/output_file.h"
 
 using namespace datafile;
 
@@ -111,26 +112,28 @@ void parse(int argc, char** argv, Options& o) {
     if (!o.output.empty()) arguments::require_output_file("-o", o.output);
 }
 
-// Calls visit(game, reader) for every game of every file; false if any file
-// had an error.
+// Calls visit(game, reader) for every game of every file, until it returns
+// false (the output failed: reading on would be work for nothing); false if
+// any file had an error.
 template <typename Visit> bool for_each_game(const std::vector<std::string>& files, Progress& progress,
                                              uint64_t& games, uint64_t& positions, Visit visit) {
     bool ok = true;
     GameRecord game;
-    for (size_t f = 0; f < files.size(); ++f) {
+    bool go_on = true;
+    for (size_t f = 0; f < files.size() && go_on; ++f) {
         GameReader reader;
         if (!reader.open(files[f])) {
             std::fprintf(stderr, "\nerror: %s\n", reader.error().c_str());
             ok = false;
             continue;
         }
-        while (reader.next(game)) {
+        while (go_on && reader.next(game)) {
             ++games;
             positions += game.training_positions();
-            visit(game, reader);
+            go_on = visit(game, reader);
             progress.update(f, games, positions);
         }
-        if (!reader.error().empty()) {
+        if (go_on && !reader.error().empty()) {
             std::fprintf(stderr, "\nerror: %s: %s\n", files[f].c_str(), reader.error().c_str());
             ok = false;
         }
@@ -139,11 +142,25 @@ template <typename Visit> bool for_each_game(const std::vector<std::string>& fil
     return ok;
 }
 
-std::FILE* open_output(const std::string& path) {
-    if (path.empty()) return stdout;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-    return f;
+// The text output of dump and games: -o OUT (through a temporary file that
+// takes its place when all of it is written, tools/output/output_file.h) or
+// standard output.
+bool open_text_output(const std::string& path, output::OutputFile& out) {
+    if (path.empty()) {
+        out.open_standard_output();
+        return true;
+    }
+    if (out.open(path)) return true;
+    std::fprintf(stderr, "error: %s\n", out.error().c_str());
+    return false;
+}
+
+// Ends an output: true when all of it was written, otherwise false after
+// its one error line.
+bool finish_output(output::OutputFile& out) {
+    if (out.commit()) return true;
+    std::fprintf(stderr, "error: %s\n", out.error().c_str());
+    return false;
 }
 
 int run_stats(const Options& o, const std::vector<std::string>& files) {
@@ -165,6 +182,7 @@ int run_stats(const Options& o, const std::vector<std::string>& files) {
                 std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
             }
         }
+        return true;
     });
     std::printf("files               %zu\n", files.size());
     std::printf("games               %" PRIu64 "\n", games);
@@ -189,8 +207,8 @@ int run_stats(const Options& o, const std::vector<std::string>& files) {
 }
 
 int run_dump(const Options& o, const std::vector<std::string>& files) {
-    std::FILE* out = open_output(o.output);
-    if (!out) return 1;
+    output::OutputFile out;
+    if (!open_text_output(o.output, out)) return 1;
     uint64_t games = 0, positions = 0, failures = 0;
     Progress progress(files.size());
     bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader&) {
@@ -198,32 +216,33 @@ int run_dump(const Options& o, const std::vector<std::string>& files) {
         bool replayed = replay_game(
             g,
             [&](const Position& pos, int, const MoveEntry& e) {
-                std::fprintf(out, "%s | %d | %s\n", packed_to_fen(pack_position(pos)).c_str(), e.score,
-                             result_text(g.result));
+                out.print("%s | %d | %s\n", packed_to_fen(pack_position(pos)).c_str(), e.score,
+                          result_text(g.result));
             },
             o.all, &error);
         if (!replayed) {
             ++failures;
             std::fprintf(stderr, "\ngame %" PRIu64 ": %s\n", games, error.c_str());
         }
+        return !out.failed();
     });
-    if (out != stdout) std::fclose(out);
+    ok = finish_output(out) && ok;
     return ok && failures == 0 ? 0 : 1;
 }
 
 int run_games(const Options& o, const std::vector<std::string>& files) {
-    std::FILE* out = open_output(o.output);
-    if (!out) return 1;
+    output::OutputFile out;
+    if (!open_text_output(o.output, out)) return 1;
     uint64_t games = 0, positions = 0;
     Progress progress(files.size());
     bool ok = for_each_game(files, progress, games, positions, [&](const GameRecord& g, const GameReader&) {
-        std::fprintf(out, "%s ; %s ; %s ;", packed_to_fen(g.start).c_str(), result_text(g.result),
-                     termination_name(g.termination));
+        out.print("%s ; %s ; %s ;", packed_to_fen(g.start).c_str(), result_text(g.result),
+                  termination_name(g.termination));
         for (const MoveEntry& e : g.moves)
-            std::fprintf(out, " %s %d%s", move_to_text(e.move).c_str(), e.score, e.train ? "*" : "");
-        std::fputc('\n', out);
+            out.print(" %s %d%s", move_to_text(e.move).c_str(), e.score, e.train ? "*" : "");
+        return out.print("\n");
     });
-    if (out != stdout) std::fclose(out);
+    ok = finish_output(out) && ok;
     return ok ? 0 : 1;
 }
 
@@ -236,7 +255,15 @@ bool open_output(const Options& o, const std::vector<std::string>& files, GameWr
         if (std::filesystem::equivalent(f, o.output, ec))
             arguments::fail("-o: the output " + f + " is also an input");
     if (writer.open(o.output)) return true;
-    std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
+    std::fprintf(stderr, "error: %s\n", writer.error().c_str());
+    return false;
+}
+
+// Finishes the game file: true when all of it was written; otherwise the
+// file is dropped (the path stays as it was) after one error line.
+bool close_output(GameWriter& writer) {
+    if (writer.close()) return true;
+    std::fprintf(stderr, "error: %s\n", writer.error().c_str());
     return false;
 }
 
@@ -251,12 +278,12 @@ int run_merge(const Options& o, const std::vector<std::string>& files) {
         // same moves with a different adjudication are still the same game.
         std::vector<uint8_t> key(r.raw(), r.raw() + r.raw_size());
         key[2] = 0;
-        if (o.dedup && !seen.insert(hash_bytes(key.data(), key.size())).second) return;
+        if (o.dedup && !seen.insert(hash_bytes(key.data(), key.size())).second) return true;
         ++kept;
         kept_positions += g.training_positions();
-        writer.write_raw(r.raw(), r.raw_size());
+        return writer.write_raw(r.raw(), r.raw_size());
     });
-    ok = writer.close() && ok;
+    if (!close_output(writer)) return 1;
     std::printf("read %" PRIu64 " games (%" PRIu64 " training positions), wrote %" PRIu64 " games (%" PRIu64
                 " training positions, %" PRIu64 " bytes) to %s\n",
                 games, positions, kept, kept_positions, writer.bytes_written(), o.output.c_str());
@@ -269,23 +296,23 @@ int run_import_pgn(const Options& o, const std::vector<std::string>& files) {
     GameWriter writer;
     if (!open_output(o, files, writer)) return 1;
     uint64_t games = 0, imported = 0, positions = 0, skipped = 0, rejected = 0;
-    bool ok = true;
+    bool ok = true, writer_failed = false;
     PgnGame pgn;
     GameRecord record;
     std::vector<BoardState> states;
     Progress progress(files.size());
-    for (size_t f = 0; f < files.size(); ++f) {
+    for (size_t f = 0; f < files.size() && !writer_failed; ++f) {
         PgnReader reader;
         if (!reader.open(files[f])) {
             std::fprintf(stderr, "\nerror: %s\n", reader.error().c_str());
             ok = false;
             continue;
         }
-        for (uint64_t in_file = 1; reader.next(pgn); ++in_file) {
+        for (uint64_t in_file = 1; !writer_failed && reader.next(pgn); ++in_file) {
             ++games;
             const PgnVerdict verdict = pgn_to_game(pgn, record, states);
             if (verdict.kind == PgnVerdict::taken) {
-                ok = writer.write(record) && ok;
+                writer_failed = !writer.write(record);
                 ++imported;
                 positions += record.training_positions();
             } else if (verdict.kind == PgnVerdict::skipped) {
@@ -303,10 +330,7 @@ int run_import_pgn(const Options& o, const std::vector<std::string>& files) {
         }
     }
     progress.update(files.size() - 1, games, positions, true);
-    if (!writer.close()) {
-        std::fprintf(stderr, "error: cannot write %s\n", o.output.c_str());
-        ok = false;
-    }
+    if (!close_output(writer)) return 1;
     std::printf("read %" PRIu64 " games: imported %" PRIu64 " (%" PRIu64
                 " training positions), skipped %" PRIu64
                 " (unfinished, ended by a fault or another variant), rejected %" PRIu64 "; wrote %s\n",
@@ -329,9 +353,11 @@ int main(int argc, char** argv) {
         arguments::fail("PATH: " + empty +
                         " is empty, not a game file (which starts with its 8-byte header)");
     initialise_core();
-    if (pgn) return run_import_pgn(o, files);
-    if (o.command == "stats") return run_stats(o, files);
-    if (o.command == "dump") return run_dump(o, files);
-    if (o.command == "games") return run_games(o, files);
-    return run_merge(o, files);
+    const int status = pgn                    ? run_import_pgn(o, files)
+                       : o.command == "stats" ? run_stats(o, files)
+                       : o.command == "dump"  ? run_dump(o, files)
+                       : o.command == "games" ? run_games(o, files)
+                                              : run_merge(o, files);
+    // The counts of stats and the summary lines are output too.
+    return output::finish_standard_output(status);
 }

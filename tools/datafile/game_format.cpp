@@ -149,12 +149,13 @@ long decode_game(const uint8_t* data, size_t size, GameRecord& game) {
 
 bool GameWriter::open(const std::string& path, bool append) {
     close();
-    file = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file) return false;
+    buffer.clear();
     bytes = 0;
-    std::fseek(file, 0, SEEK_END);
-    if (std::ftell(file) == 0) return write_raw(reinterpret_cast<const uint8_t*>(FILE_MAGIC), 8);
-    return true;
+    std::error_code ec;
+    const bool empty =
+        !append || !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+    if (!(append ? file.open_to_append(path) : file.open(path))) return false;
+    return !empty || write_raw(reinterpret_cast<const uint8_t*>(FILE_MAGIC), 8);
 }
 
 bool GameWriter::write(const GameRecord& game) {
@@ -165,25 +166,29 @@ bool GameWriter::write(const GameRecord& game) {
 }
 
 bool GameWriter::write_raw(const uint8_t* data, size_t size) {
-    if (!file) return false;
+    if (!file.is_open() || file.failed()) return false;
     buffer.insert(buffer.end(), data, data + size);
     bytes += size;
     return buffer.size() < READ_BUFFER_BYTES || flush();
 }
 
 bool GameWriter::flush() {
-    if (!file) return false;
-    bool ok = buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
+    if (!file.is_open()) return false;
+    const bool ok = file.write(buffer.data(), buffer.size()) && file.flush();
     buffer.clear();
-    return std::fflush(file) == 0 && ok;
+    return ok;
 }
 
 bool GameWriter::close() {
-    if (!file) return true;
-    bool ok = flush();
-    ok = std::fclose(file) == 0 && ok;
-    file = nullptr;
-    return ok;
+    if (!file.is_open()) return !file.failed();
+    if (!buffer.empty()) file.write(buffer.data(), buffer.size());
+    buffer.clear();
+    return file.commit();
+}
+
+void GameWriter::abandon() {
+    buffer.clear();
+    file.abandon();
 }
 
 // ---------------------------------------------------------------- reader

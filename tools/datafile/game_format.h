@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "tools/output/output_file.h"
 
 struct Position;
 
@@ -107,25 +108,36 @@ long decode_game(const uint8_t* data, size_t size, GameRecord& game);
 // Upper bound on the size of one encoded game.
 constexpr size_t MAX_GAME_BYTES = 2 + 1 + 8 + 16 + 3 + MAX_GAME_MOVES / 8 + 1 + 4 * MAX_GAME_MOVES;
 
-// Appends games to a file (creating it with the header when it is empty).
+// Writes a game file: the header, then the games. The file is written
+// through a temporary file that close() puts in its place, or in place for
+// a device or a FIFO (tools/output/output_file.h): a failed or dropped file
+// leaves the path as it was.
 class GameWriter {
 public:
     GameWriter() = default;
     GameWriter(const GameWriter&) = delete;
     GameWriter& operator=(const GameWriter&) = delete;
+    // Finishes the file, as close() does; a program that stops on a
+    // failure drops it with abandon() instead.
     ~GameWriter() { close(); }
 
-    // append = false truncates an existing file.
+    // append = true adds to the end of an existing file in place instead
+    // (its header only when the file is empty or new).
     bool open(const std::string& path, bool append = false);
     bool write(const GameRecord& game);
     // Writes an already encoded game (as returned by GameReader::raw()).
     bool write_raw(const uint8_t* data, size_t size);
     bool flush();
+    // Finishes the file; false when it, or any write before, failed.
     bool close();
+    // Drops the file: nothing of it takes the place of the path.
+    void abandon();
     uint64_t bytes_written() const { return bytes; }
+    // "cannot write PATH: <reason>" after a failure.
+    const std::string& error() const { return file.error(); }
 
 private:
-    std::FILE* file = nullptr;
+    output::OutputFile file;
     std::vector<uint8_t> buffer;
     uint64_t bytes = 0;
 };

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datagen/selfplay.h"
+#include "tools/output/output_file.h"
 
 using namespace datagen;
 
@@ -155,24 +158,22 @@ private:
 // Plays this worker's games into `path`. In worker mode a progress line per
 // game goes to stdout for the launcher, and so does the line of a failure
 // ("error: ..."), which the launcher reports; otherwise both go to stderr.
-// A failed worker removes its file: what it holds is not a finished run.
+// A failed worker drops its file: what it holds is not a finished run.
 int run_worker(const Options& o, const std::vector<std::string>& openings, int k, int n,
                const std::string& path, bool report_to_launcher) {
-    initialise_selfplay(o.hash);
-    const std::unique_ptr<SearchState> state = make_search_state();
     datafile::GameWriter writer;
     Totals totals;
     const auto fail = [&](const std::string& why) {
-        writer.close();
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+        writer.abandon();
         // After a progress line, on a line of its own.
         const bool after_progress = !report_to_launcher && totals.games > 0;
         std::fprintf(report_to_launcher ? stdout : stderr, "%serror: %s\n", after_progress ? "\n" : "",
                      why.c_str());
         return 1;
     };
-    if (!writer.open(path)) return fail("cannot write " + path);
+    initialise_selfplay(o.hash);
+    const std::unique_ptr<SearchState> state = make_search_state();
+    if (!writer.open(path)) return fail(writer.error());
     std::mt19937_64 rng(stream_seed(o.seed, k));
     const uint64_t games = worker_games(o.games, k, n);
     ProgressLine progress(games);
@@ -184,7 +185,7 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
         } catch (const std::exception& e) {
             return fail(e.what());
         }
-        if (!writer.write(game) || !writer.flush()) return fail("cannot write " + path);
+        if (!writer.write(game) || !writer.flush()) return fail(writer.error());
         ++totals.games;
         totals.moves += game.moves.size();
         totals.train += game.training_positions();
@@ -198,7 +199,7 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
             progress.show(totals, g + 1 == games);
         }
     }
-    return writer.close() ? 0 : fail("cannot write " + path);
+    return writer.close() ? 0 : fail(writer.error());
 }
 
 std::string limits_text(const SelfPlaySettings& play) {
@@ -221,28 +222,61 @@ std::string shell_quote(const std::string& s) {
     return q;
 }
 
-// Joins the workers' files, in worker order, behind one header.
-bool join_parts(const std::string& out, int n) {
-    std::FILE* target = std::fopen(out.c_str(), "wb");
-    if (!target) return false;
-    bool ok = std::fwrite(datafile::FILE_MAGIC, 8, 1, target) == 1;
-    std::vector<char> buffer(1 << 20);
-    for (int k = 0; k < n && ok; ++k) {
-        std::FILE* part = std::fopen(part_path(out, k).c_str(), "rb");
-        if (!part) return std::fclose(target), false;
-        std::fseek(part, 8, SEEK_SET);  // its own header
-        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), part)) > 0;)
-            ok = ok && std::fwrite(buffer.data(), 1, got, target) == got;
-        std::fclose(part);
+// Joins the workers' files, in worker order, behind one header; false with
+// `error` set when that fails (the target is then as it was).
+bool join_parts(const std::string& out, const std::string& parts, int n, std::string& error) {
+    output::OutputFile target;
+    if (!target.open(out)) {
+        error = target.error();
+        return false;
     }
-    ok = std::fclose(target) == 0 && ok;
-    if (ok)
-        for (int k = 0; k < n; ++k) std::filesystem::remove(part_path(out, k));
-    return ok;
+    target.write(datafile::FILE_MAGIC, 8);
+    std::vector<char> buffer(1 << 20);
+    for (int k = 0; k < n && !target.failed(); ++k) {
+        const std::string part = part_path(parts, k);
+        std::FILE* file = std::fopen(part.c_str(), "rb");
+        if (!file || std::fseek(file, 8, SEEK_SET) != 0) {  // past its own header
+            error = "cannot read " + part + ": " + std::strerror(errno);
+            if (file) std::fclose(file);
+            return false;
+        }
+        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;)
+            if (!target.write(buffer.data(), got)) break;
+        const bool read_failed = std::ferror(file);
+        std::fclose(file);
+        if (read_failed) {
+            error = "cannot read " + part;
+            return false;
+        }
+    }
+    if (!target.commit()) {
+        error = target.error();
+        return false;
+    }
+    return true;
 }
 
 int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The workers' files lie beside the output, or, for an output written
+    // in place (a device, a FIFO), in a folder of their own in the system's
+    // temporary folder, removed once they are joined.
+    std::string parts = o.out, parts_folder;
+    if (output::written_in_place(o.out)) {
+        std::string folder = (std::filesystem::temp_directory_path() / "datagen-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            std::fprintf(stderr, "error: cannot make a folder for the worker files in %s: %s\n",
+                         std::filesystem::temp_directory_path().c_str(), std::strerror(errno));
+            return 1;
+        }
+        parts_folder = folder;
+        parts = parts_folder + "/" + std::filesystem::path(o.out).filename().string();
+    }
+    const auto remove_parts = [&] {
+        std::error_code ec;
+        for (int k = 0; k < o.workers; ++k) std::filesystem::remove(part_path(parts, k), ec);
+        if (!parts_folder.empty()) std::filesystem::remove(parts_folder, ec);
+    };
     struct Worker {
         std::FILE* pipe;
         std::string pending;
@@ -255,7 +289,7 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
         std::vector<std::string> words = passed_on;
         for (const std::string& w :
              {std::string("--workers"), std::to_string(o.workers), std::string("--worker"), std::to_string(k),
-              std::string("--out"), part_path(o.out, k)})
+              std::string("--out"), part_path(parts, k)})
             words.push_back(w);
         std::string command = shell_quote(self);
         for (const std::string& w : words) {
@@ -265,6 +299,8 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {
             std::fprintf(stderr, "error: cannot start worker %d\n", k);
+            for (Worker& w : workers) ::pclose(w.pipe);
+            remove_parts();
             return 1;
         }
         workers.push_back({pipe, "", {}, true, ""});
@@ -318,20 +354,18 @@ int run_launcher(const Options& o, const std::vector<std::string>& passed_on) {
     }
     progress.show(all, true);
     if (failed) {
-        std::error_code ec;
-        for (int k = 0; k < o.workers; ++k) std::filesystem::remove(part_path(o.out, k), ec);
+        remove_parts();
         std::fprintf(stderr, "error: %s (%d of %d workers failed; nothing written)\n", failure.c_str(),
                      failed, o.workers);
         return 1;
     }
-    if (!join_parts(o.out, o.workers)) {
-        std::error_code ec;
-        std::filesystem::remove(o.out, ec);
-        std::fprintf(stderr,
-                     "error: cannot join the worker files into %s (they are kept: %s and the others)\n",
-                     o.out.c_str(), part_path(o.out, 0).c_str());
+    std::string error;
+    if (!join_parts(o.out, parts, o.workers, error)) {
+        std::fprintf(stderr, "error: %s (the worker files are kept: %s and the others)\n", error.c_str(),
+                     part_path(parts, 0).c_str());
         return 1;
     }
+    remove_parts();
     std::fprintf(stderr, "wrote %s: %" PRIu64 " games, %" PRIu64 " positions, %" PRIu64 " for training\n",
                  o.out.c_str(), all.games, all.moves, all.train);
     return 0;

@@ -93,6 +93,7 @@
 #include "nnue/network.h"
 #include "nnue/scalar_evaluate.h"
 #include "tools/arguments/arguments.h"
+#include "tools/output/output_file.h"
 
 namespace {
 
@@ -369,11 +370,6 @@ int main(int argc, char** argv) {
                     reference_eval(*net, s.placement, s.black_to_move));
 
     // Little-endian 16-bit values, in the order of the structure.
-    std::FILE* file = std::fopen(output_path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "netbuild: cannot open %s for writing\n", output_path.c_str());
-        return 1;
-    }
     const int16_t* values = reinterpret_cast<const int16_t*>(net.get());
     const size_t count = sizeof(NetworkParameters) / sizeof(int16_t);
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[2 * count]);
@@ -382,12 +378,11 @@ int main(int argc, char** argv) {
         bytes[2 * i] = uint8_t(v & 0xFF);
         bytes[2 * i + 1] = uint8_t(v >> 8);
     }
-    const bool ok = std::fwrite(bytes.get(), 1, 2 * count, file) == 2 * count;
-    if (std::fclose(file) != 0 || !ok) {
-        std::fprintf(stderr, "netbuild: writing %s failed\n", output_path.c_str());
-        std::remove(output_path.c_str());
-        return 1;
+    output::OutputFile file;
+    if (!file.open(output_path) || !file.write(bytes.get(), 2 * count) || !file.commit()) {
+        std::fprintf(stderr, "netbuild: %s\n", file.error().c_str());
+        return output::finish_standard_output(1, "netbuild");
     }
     std::printf("netbuild: wrote %zu bytes to %s\n", 2 * count, output_path.c_str());
-    return 0;
+    return output::finish_standard_output(0, "netbuild");
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/output/output_file.h"
+
 namespace trainer {
 
 namespace {
@@ -15,9 +17,9 @@ namespace {
 constexpr char CHECKPOINT_MAGIC[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '2'};
 constexpr char CHECKPOINT_MAGIC_V1[8] = {'Q', 'F', 'C', 'K', 'P', 'T', '0', '1'};
 
-bool write_array(std::FILE* f, const FloatBuffer& a) {
+bool write_array(output::OutputFile& f, const FloatBuffer& a) {
     const uint64_t n = a.size();
-    return std::fwrite(&n, sizeof n, 1, f) == 1 && std::fwrite(a.data(), sizeof(float), n, f) == n;
+    return f.write(&n, sizeof n) && f.write(a.data(), sizeof(float) * n);
 }
 
 bool read_array(std::FILE* f, FloatBuffer& a) {
@@ -26,9 +28,9 @@ bool read_array(std::FILE* f, FloatBuffer& a) {
            std::fread(a.data(), sizeof(float), n, f) == n;
 }
 
-bool write_counts(std::FILE* f, const std::vector<uint32_t>& a) {
+bool write_counts(output::OutputFile& f, const std::vector<uint32_t>& a) {
     const uint64_t n = a.size();
-    return std::fwrite(&n, sizeof n, 1, f) == 1 && std::fwrite(a.data(), sizeof(uint32_t), n, f) == n;
+    return f.write(&n, sizeof n) && f.write(a.data(), sizeof(uint32_t) * n);
 }
 
 bool read_counts(std::FILE* f, std::vector<uint32_t>& a) {
@@ -49,19 +51,18 @@ template <typename Visit> bool for_each_array(FloatNetwork& net, OptimiserState*
 
 }  // namespace
 
-bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch) {
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
+bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch,
+                     std::string* error) {
+    output::OutputFile f;
     const int32_t e = epoch;
     const uint64_t steps = opt.steps;
-    bool ok = std::fwrite(CHECKPOINT_MAGIC, 8, 1, f) == 1 && std::fwrite(&e, sizeof e, 1, f) == 1 &&
-              std::fwrite(&steps, sizeof steps, 1, f) == 1;
+    bool ok = f.open(path) && f.write(CHECKPOINT_MAGIC, 8) && f.write(&e, sizeof e) &&
+              f.write(&steps, sizeof steps);
     ok = ok && for_each_array(const_cast<FloatNetwork&>(net), const_cast<OptimiserState*>(&opt),
-                              [f](FloatBuffer& a) { return write_array(f, a); });
-    ok = ok && write_counts(f, opt.factor_steps) && write_counts(f, opt.bucket_steps);
-    ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+                              [&f](FloatBuffer& a) { return write_array(f, a); });
+    ok = ok && write_counts(f, opt.factor_steps) && write_counts(f, opt.bucket_steps) && f.commit();
+    if (!ok && error) *error = f.error();
+    return ok;
 }
 
 bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch) {
@@ -99,8 +100,9 @@ bool export_to(const FloatNetwork& net, const std::string& path, bool verbose) {
                     " output weights, %" PRIu64 " output biases; worst lane %d of 32767\n",
                     path.c_str(), report.clipped_feature_weights, report.clipped_biases,
                     report.clipped_output_weights, report.clipped_output_biases, report.worst_lane);
-    if (!save_parameter_block(*block, path)) {
-        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+    std::string error;
+    if (!save_parameter_block(*block, path, &error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
         return false;
     }
     return true;

@@ -10,8 +10,11 @@
 namespace trainer {
 
 // A checkpoint: the float network, the optimiser state and the number of
-// completed epochs.
-bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch);
+// completed epochs. Written through a temporary file that takes the place of
+// `path` only when all of it was written (tools/output/output_file.h); on a
+// failure `error` (when given) says why.
+bool save_checkpoint(const std::string& path, const FloatNetwork& net, const OptimiserState& opt, int epoch,
+                     std::string* error = nullptr);
 bool load_checkpoint(const std::string& path, FloatNetwork& net, OptimiserState* opt, int* epoch);
 
 // Exports the network and writes its parameter block to `path`, printing

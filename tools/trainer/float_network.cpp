@@ -8,6 +8,7 @@
 
 #include "core/splitmix64.h"
 #include "nnue/scalar_evaluate.h"
+#include "tools/output/output_file.h"
 
 namespace trainer {
 
@@ -251,14 +252,13 @@ std::unique_ptr<NetworkParameters> make_parameter_block() {
     return block;
 }
 
-bool save_parameter_block(const NetworkParameters& block, const std::string& path) {
-    // Written to a side file and renamed, so a reader never sees half a block.
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(&block, sizeof block, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+bool save_parameter_block(const NetworkParameters& block, const std::string& path, std::string* error) {
+    // Through a temporary file that is renamed into place, so a reader never
+    // sees half a block (a device or a FIFO is written in place).
+    output::OutputFile f;
+    const bool ok = f.open(path) && f.write(&block, sizeof block) && f.commit();
+    if (!ok && error) *error = f.error();
+    return ok;
 }
 
 bool load_parameter_block(const std::string& path, NetworkParameters& block) {

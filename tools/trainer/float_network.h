@@ -132,7 +132,11 @@ bool has_bucket_rows(const FloatNetwork& net);
 
 // Heap storage for one parameter block.
 std::unique_ptr<NetworkParameters> make_parameter_block();
-bool save_parameter_block(const NetworkParameters& block, const std::string& path);
+// Writes the block through a temporary file that takes the place of `path`
+// only when all of it was written (tools/output/output_file.h); on a
+// failure `error` (when given) says why.
+bool save_parameter_block(const NetworkParameters& block, const std::string& path,
+                          std::string* error = nullptr);
 bool load_parameter_block(const std::string& path, NetworkParameters& block);
 
 // The engine's integer evaluation of a position with the given block,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/startup.h"
+#include "tools/output/output_file.h"
 #include "tools/trainer/command_line.h"
 #include "tools/trainer/commands.h"
 #include "tools/trainer/training_loop.h"
@@ -19,14 +20,16 @@ int main(int argc, char** argv) {
     Options o;
     const std::string command = read_command_line(argc, argv, o);
     initialise_core();
+    int status = 1;
     try {
-        if (command == "train") return run_train(o);
-        if (command == "export") return run_export(o);
-        if (command == "loss") return run_loss(o);
-        if (command == "eval") return run_eval(o);
-        return run_bench(o);
+        status = command == "train"    ? run_train(o)
+                 : command == "export" ? run_export(o)
+                 : command == "loss"   ? run_loss(o)
+                 : command == "eval"   ? run_eval(o)
+                                       : run_bench(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
     }
+    // The losses, evaluations and speeds are the output of most commands.
+    return output::finish_standard_output(status);
 }

@@ -79,6 +79,13 @@ int run_train(Options& o) {
         export_network(net, *block);
         return yardstick_loss(*block, data.validation, o.threads);
     };
+    // The logs grow run after run, so they are appended to in place; a
+    // line that cannot be written ends the run like any other output.
+    const auto log_written = [&](const std::ofstream& log, const char* name) {
+        if (log) return true;
+        std::fprintf(stderr, "error: cannot write %s/%s\n", o.out.c_str(), name);
+        return false;
+    };
     {
         std::ofstream log(o.out + "/settings.txt", std::ios::app);
         log << "data:";
@@ -97,6 +104,8 @@ int run_train(Options& o) {
             << " max-score " << o.load.max_score << " dedup " << o.load.dedup
             << (o.resume.empty() ? "" : " resume " + o.resume) << (o.init.empty() ? "" : " init " + o.init)
             << "\n";
+        log.close();
+        if (!log_written(log, "settings.txt")) return 1;
     }
 
     Trainer trainer(net, opt, o.train);
@@ -150,9 +159,12 @@ int run_train(Options& o) {
             std::ofstream log(o.out + "/log.txt", std::ios::app);
             log << "epoch " << epoch + 1 << " lr " << lr << " train " << loss / order.size() << " validation "
                 << validation << " yardstick " << fixed << "\n";
+            log.close();
+            if (!log_written(log, "log.txt")) return 1;
         }
-        if (!save_checkpoint(o.out + "/checkpoint.bin", net, opt, epoch + 1)) {
-            std::fprintf(stderr, "error: cannot write the checkpoint\n");
+        std::string error;
+        if (!save_checkpoint(o.out + "/checkpoint.bin", net, opt, epoch + 1, &error)) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
             return 1;
         }
         if (!export_to(net, o.out + "/net-epoch" + std::to_string(epoch + 1) + ".bin", false)) return 1;
