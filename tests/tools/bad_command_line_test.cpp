@@ -202,6 +202,9 @@ TEST_F(BadCommandLine, Datagen) {
             // A folder that takes no new files: found before any game is played.
             {with({"--out", "/proc/o.qfg"}), "--out: cannot write /proc/o.qfg"},
             {with({"--openings", ""}), "--openings: cannot read ''"},
+            // Opening a FIFO to read waits for a writer, forever if none comes.
+            {with({"--openings", path("fifo")}), "--openings: " + path("fifo") + " is not a regular file"},
+            {with({"--openings", "/dev/zero"}), "--openings: /dev/zero is not a regular file"},
         });
     EXPECT_FALSE(fs::exists(path("out.qfg")));
 }
@@ -258,6 +261,9 @@ TEST_F(BadCommandLine, Trainer) {
             {train({"--validation", "1"}), "--validation: '1' must be below 1"},
             {train({"--result-weight", "1.5"}), "--result-weight: '1.5' is above the maximum 1"},
             {train({"--scale", "nan"}), "--scale: 'nan' is not a number"},
+            // Values that a float, in which they are applied, cannot hold.
+            {train({"--scale", "1e-300"}), "--scale: '1e-300' is out of range"},
+            {train({"--lr", "1e300"}), "--lr: '1e300' is above the maximum 3.40282e+38"},
             {train({"--threads", "3"}), "--threads: '3' is not 1, 2, 4 or 8"},
             {train({"--threads", "16"}), "--threads: '16' is above the maximum 8"},
             {train({"--chunk", "0"}), "--chunk: '0' is below the minimum 1"},
@@ -278,6 +284,7 @@ TEST_F(BadCommandLine, Trainer) {
              "--data: /dev/zero is neither a file nor a folder"},
             {train({"--resume", path("missing.bin")}), "--resume: cannot read '" + path("missing.bin")},
             {train({"--resume", data}), "--resume: " + data + " is not a checkpoint"},
+            {train({"--resume", path("fifo")}), "--resume: " + path("fifo") + " is not a regular file"},
             {train({"--init", path("empty_folder")}), "--init: " + path("empty_folder") + " is a folder"},
             {{"train", "--data", data, "--out", data}, "--out: cannot make the folder " + data},
             {{"export", "--checkpoint", data}, "--out is required"},
@@ -291,6 +298,8 @@ TEST_F(BadCommandLine, Trainer) {
             {{"loss", "--net", data}, "--data is required"},
             {{"eval", "--net", data, "--count", "0"}, "--count: '0' is below the minimum 1"},
             {{"eval", "--net", data, "--fens", path("missing.txt")}, "--fens: cannot read"},
+            {{"eval", "--net", data, "--fens", path("fifo")},
+             "--fens: " + path("fifo") + " is not a regular file"},
             {{"eval", "--net", data, "--engine", path("missing")}, "--engine: cannot read"},
             {{"eval", "--net", data, "--engine", data},
              "--engine: " + data + " is not an executable program"},
@@ -510,12 +519,20 @@ TEST_F(FailedWork, Datagen) {
              "cannot write " + kept + ": File too large",
              {"", 0, FULL_DISK}},
             {with({"--workers", "2", "--out", kept}), ": File too large", {"", 0, FULL_DISK}},
+            // The size of the table changes the games: a smaller one is no substitute.
+            {with({"--workers", "1", "--hash", "2048", "--out", kept}),
+             "--hash: the memory gave a table of",
+             {"", SMALL_MEMORY}},
+            {with({"--workers", "2", "--hash", "2048", "--out", kept}),
+             "--hash: the memory gave a table of",
+             {"", SMALL_MEMORY}},
         });
 }
 
 TEST_F(FailedWork, Datafile) {
     const std::string games = path("shuffle.qfg"), full = path("full");
     const std::string pgn = std::string(QUILLFEN_SOURCE_DIR) + "/tests/tools/fixtures/fastchess_selfplay.pgn";
+    const std::string nothing = "no game could be imported from 1 file";
     expect_failed(
         QUILLFEN_DATAFILE,
         {
@@ -536,32 +553,39 @@ TEST_F(FailedWork, Datafile) {
             {{"merge", "-o", path("kept.qfg"), games},
              "cannot write " + path("kept.qfg") + ": File too large",
              {"", 0, FULL_DISK}},
+            // Files that hold no game of a match.
+            {{"import-pgn", "-o", path("kept.qfg"), path("random.pgn")}, nothing},
+            {{"import-pgn", "-o", path("kept.qfg"), path("empty.pgn")}, nothing},
+            {{"import-pgn", "-o", path("kept.qfg"), games}, nothing},
         });
 }
 
 TEST_F(FailedWork, Trainer) {
     write_checkpoints();
     const std::string good = path("good.ckpt"), full = path("full"), run_folder = path("run");
-    expect_failed(QUILLFEN_TRAINER,
-                  {
-                      {{"export", "--checkpoint", good, "--out", full},
-                       "cannot write " + full + ": No space left on device"},
-                      {{"export", "--checkpoint", good, "--out", path("kept.bin")},
-                       "cannot write " + path("kept.bin") + ": File too large",
-                       {"", 0, FULL_DISK}},
-                      {{"train", "--data", path("shuffle.qfg"), "--out", run_folder, "--epochs", "1"},
-                       "cannot write " + run_folder + "/checkpoint.bin: File too large",
-                       {"", 0, FULL_DISK}},
-                      // Its standard output is line-buffered: each line fails on its
-                      // own, and the reason is no longer known at the end.
-                      {{"eval", "--net", good, "--fen", "startpos"},
-                       "error: cannot write standard output",
-                       {"/dev/full"}},
-                      // cat repeats the questions and never says "readyok": a minute
-                      // without an answer, then the engine is stopped.
-                      {{"eval", "--net", good, "--fen", "startpos", "--engine", "/bin/cat"},
-                       "--engine: /bin/cat gave no answer to position 1 within 60 s"},
-                  });
+    expect_failed(
+        QUILLFEN_TRAINER,
+        {
+            {{"export", "--checkpoint", good, "--out", full},
+             "cannot write " + full + ": No space left on device"},
+            {{"export", "--checkpoint", good, "--out", path("kept.bin")},
+             "cannot write " + path("kept.bin") + ": File too large",
+             {"", 0, FULL_DISK}},
+            {{"train", "--data", path("shuffle.qfg"), "--out", run_folder, "--epochs", "1"},
+             "cannot write " + run_folder + "/checkpoint.bin: File too large",
+             {"", 0, FULL_DISK}},
+            {{"train", "--data", path("shuffle.qfg"), "--out", run_folder, "--init", path("diverged.ckpt")},
+             "the training loss is nan at epoch 1, batch 1"},
+            // Its standard output is line-buffered: each line fails on its
+            // own, and the reason is no longer known at the end.
+            {{"eval", "--net", good, "--fen", "startpos"},
+             "error: cannot write standard output",
+             {"/dev/full"}},
+            // cat repeats the questions and never says "readyok": a minute
+            // without an answer, then the engine is stopped.
+            {{"eval", "--net", good, "--fen", "startpos", "--engine", "/bin/cat"},
+             "--engine: /bin/cat gave no answer to position 1 within 60 s"},
+        });
     // The runs wrote no network, neither at the end nor for an epoch.
     for (const auto& entry : fs::directory_iterator(run_folder))
         EXPECT_EQ(entry.path().extension(), ".txt") << entry.path();

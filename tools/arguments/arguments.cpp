@@ -101,6 +101,10 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
 void require_input_file(const std::string& what, const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) fail(what + ": " + path + " is a folder, not a file");
+    // A FIFO would block the open until some writer came, a device would be
+    // read forever or not at all: only a regular file is taken.
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        fail(what + ": " + path + " is not a regular file (a device, a FIFO or a socket)");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) fail(what + ": cannot read " + in_quotes(path) + ": " + std::strerror(errno));
     std::fclose(file);

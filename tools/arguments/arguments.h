@@ -10,12 +10,13 @@
 //   - a number that is not wholly a number ("12x", "", "1e3" for a count),
 //     or that lies outside its range (a negative count, a zero batch size);
 //   - a required option that is missing;
-//   - an input file that is missing or cannot be read, an output file in a
-//     folder that does not exist or takes no new file (the require_* checks
-//     below).
+//   - an input file that is missing, cannot be read or is no regular file,
+//     an output file in a folder that does not exist or takes no new file
+//     (the require_* checks below).
 // "--help" or "-h" anywhere prints the help text on stdout and exits with 0.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -50,7 +51,8 @@ std::string read_real(std::string_view text, const RealRange& range, double& val
 
 // Input checks, each ending the program with a line that names the argument
 // `what` and the path when the path does not do.
-// A file that exists and can be opened for reading (a folder is not one).
+// A regular file that exists and can be opened for reading (a folder, a
+// device or a FIFO is not one).
 void require_input_file(const std::string& what, const std::string& path);
 // A regular file as above, or a folder that can be listed (data paths).
 void require_input_path(const std::string& what, const std::string& path);
@@ -81,7 +83,12 @@ public:
             double read = 0;
             const std::string problem = read_real(value, range, read);
             if (!problem.empty()) fail(name + ": " + problem);
-            target = T(read);
+            // A value the target type cannot hold ("1e300" for a float
+            // becomes infinite, "1e-300" becomes 0) is refused too.
+            const T stored = T(read);
+            if (!std::isfinite(stored) || (read != 0 && stored == 0))
+                fail(name + ": '" + value + "' is out of range");
+            target = stored;
         });
     }
     // The named options must be given (checked at the end of parse()).

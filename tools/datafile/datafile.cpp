@@ -330,6 +330,17 @@ int run_import_pgn(const Options& o, const std::vector<std::string>& files) {
         }
     }
     progress.update(files.size() - 1, games, positions, true);
+    // Files that hold no game that can be imported (an empty file, another
+    // kind of file) are no PGN of a match: say so rather than write an
+    // empty game file.
+    if (imported == 0) {
+        writer.abandon();
+        std::fprintf(stderr,
+                     "error: no game could be imported from %zu file%s (read %" PRIu64
+                     " games: skipped %" PRIu64 ", rejected %" PRIu64 "); nothing written\n",
+                     files.size(), files.size() == 1 ? "" : "s", games, skipped, rejected);
+        return 1;
+    }
     if (!close_output(writer)) return 1;
     std::printf("read %" PRIu64 " games: imported %" PRIu64 " (%" PRIu64
                 " training positions), skipped %" PRIu64

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "search/search_state.h"
+#include "search/tt.h"
 #include "tools/arguments/arguments.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datagen/selfplay.h"
@@ -171,7 +172,9 @@ int run_worker(const Options& o, const std::vector<std::string>& openings, int k
                      why.c_str());
         return 1;
     };
-    initialise_selfplay(o.hash);
+    if (!initialise_selfplay(o.hash))
+        return fail("--hash: the memory gave a table of " + std::to_string(hash_size_mib) + " MiB, not the " +
+                    std::to_string(o.hash) + " MiB asked for, which would change the games; nothing written");
     const std::unique_ptr<SearchState> state = make_search_state();
     if (!writer.open(path)) return fail(writer.error());
     std::mt19937_64 rng(stream_seed(o.seed, k));

@@ -16,7 +16,7 @@ namespace datagen {
 using datafile::GameRecord;
 using datafile::MoveEntry;
 
-void initialise_selfplay(uint32_t hash_mib) { initialise_search(hash_mib); }
+bool initialise_selfplay(uint32_t hash_mib) { return initialise_search(hash_mib); }
 
 GameRecord play_game(SearchState& state, const std::vector<std::string>& openings,
                      const SelfPlaySettings& settings, std::mt19937_64& rng, GameStats* stats) {

@@ -30,8 +30,10 @@ struct SelfPlaySettings {
 };
 
 // The start-up of self-play: the core's and the search's, with a table of
-// hash_mib MiB.
-void initialise_selfplay(uint32_t hash_mib);
+// hash_mib MiB. False when the memory gave a smaller table (hash_size_mib,
+// search/tt.h, says how large): its games are not those of the size asked
+// for, since the table's size changes what the searches find.
+bool initialise_selfplay(uint32_t hash_mib);
 
 struct GameStats {
     int opening_attempts = 0;  // starts tried before one was accepted

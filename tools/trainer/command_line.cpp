@@ -87,7 +87,9 @@ constexpr int MAX_CHUNK = 1 << 14;
 void parse_options(int argc, char** argv, arguments::Parser& parser, const std::string& command, Options& o) {
     using arguments::RealRange;
     const RealRange positive{0, std::numeric_limits<double>::max(), true, false};
-    const RealRange non_negative{0};
+    // The rates are applied as floats: a larger one would step by infinity.
+    const RealRange rate{0, std::numeric_limits<float>::max(), true, false};
+    const RealRange final_rate{0, std::numeric_limits<float>::max()};
     const bool train = command == "train", bench = command == "bench";
     if (command != "export") parser.texts("--data", o.data);
     if (train || command == "export") parser.text("--out", o.out);
@@ -99,10 +101,10 @@ void parse_options(int argc, char** argv, arguments::Parser& parser, const std::
     if (train) {
         parser.texts("--validation-data", o.validation_data);
         parser.integer("--epochs", o.epochs, 1);
-        parser.real("--lr", o.lr, positive);
-        parser.real("--lr-final", o.lr_final, non_negative);
+        parser.real("--lr", o.lr, rate);
+        parser.real("--lr-final", o.lr_final, final_rate);
         parser.integer("--lr-step", o.lr_step, 1);
-        parser.real("--lr-gamma", o.lr_gamma, positive);
+        parser.real("--lr-gamma", o.lr_gamma, rate);
         parser.integer("--warmup", o.warmup, 0);
         parser.real("--result-weight", o.train.result_weight, RealRange{0, 1});
         parser.real("--scale", o.train.score_scale, positive);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -124,16 +125,29 @@ int run_train(Options& o) {
         shuffle_indices(order, o.seed * 1000003 + uint64_t(epoch));
         const auto epoch_start = std::chrono::steady_clock::now();
         auto last_report = epoch_start;
+        bool progress_shown = false;  // a progress line waits for its line end
         double loss = 0;
         for (int b = 0; b < batches; ++b) {
             const size_t begin = size_t(b) * o.batch;
             const int count = int(std::min<size_t>(o.batch, order.size() - begin));
-            loss += trainer.train_batch(data.train.data(), order.data() + begin, count,
-                                        float(schedule.rate(epoch, b)));
+            const double batch_loss = trainer.train_batch(data.train.data(), order.data() + begin, count,
+                                                          float(schedule.rate(epoch, b)));
+            // Weights that overflowed (a rate far too high) give no network:
+            // stop before anything of them is written.
+            if (!std::isfinite(batch_loss)) {
+                std::fprintf(stderr,
+                             "%serror: the training loss is %s at epoch %d, batch %d: the weights diverged "
+                             "(try a lower --lr); stopped, nothing of this epoch written\n",
+                             progress_shown ? "\n" : "", std::isnan(batch_loss) ? "nan" : "infinite",
+                             epoch + 1, b + 1);
+                return 1;
+            }
+            loss += batch_loss;
             positions_done += count;
             const auto now = std::chrono::steady_clock::now();
             if (now - last_report > std::chrono::seconds(2) || b + 1 == batches) {
                 last_report = now;
+                progress_shown = true;
                 const double seconds = std::chrono::duration<double>(now - run_start).count();
                 const double rate = positions_done / seconds;
                 const double left = (double(o.epochs - epoch) * order.size() - (begin + count)) / rate;
@@ -146,6 +160,13 @@ int run_train(Options& o) {
         const double epoch_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_start).count();
         const double validation = trainer.mean_loss(data.validation);
+        if (!std::isfinite(validation)) {
+            std::fprintf(stderr,
+                         "error: the validation loss is %s after epoch %d: the weights diverged; stopped, "
+                         "nothing of this epoch written\n",
+                         std::isnan(validation) ? "nan" : "infinite", epoch + 1);
+            return 1;
+        }
         const double fixed = data.validation.empty() ? 0.0 : yardstick();
         char validation_text[64] = "-";
         if (!data.validation.empty())
