@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
+#include <cstring>
 #include <thread>
 
 #include "core/clock.h"
@@ -19,34 +19,7 @@ namespace {
 // Started by start_timer and joined by stop_timer, both on the search thread.
 std::thread timer_thread;
 
-constexpr int64_t MOVE_OVERHEAD_MS = 30;
-
 }  // namespace
-
-SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
-                                   int32_t winc, int32_t binc, int32_t movestogo, Color side) {
-    if (movetime >= 1) return {movetime, MAX_SEARCH_DEPTH};
-    if (depth >= 1 && depth <= MAX_SEARCH_DEPTH - 1) return {UNLIMITED_BUDGET_MS, depth};
-    if (wtime > 0 || btime > 0) {
-        const int64_t time = side == white ? wtime : btime;
-        const int64_t inc = side == white ? winc : binc;
-        int64_t budget = std::max<int64_t>(100, inc + time / (movestogo > 0 ? movestogo : 30));
-        if (time != 0) {
-            // The floor of 100 ms and a large increment can both plan past
-            // the own clock, and a floor that is spent move after move drains
-            // a short clock faster than the increment refills it. Never plan
-            // more than a quarter of what is left after a reserve for
-            // starting the threads, the scheduler of a busy machine and the
-            // GUI's own latency (30 ms, or half the clock when less than
-            // 60 ms is left).
-            const int64_t reserve = std::clamp<int64_t>(time / 2, 0, MOVE_OVERHEAD_MS);
-            budget = std::min(budget, std::max<int64_t>(1, (time - reserve) / 4));
-        }
-        budget = std::min<int64_t>(budget, std::numeric_limits<int32_t>::max());
-        return {int32_t(budget), MAX_SEARCH_DEPTH};
-    }
-    return {UNLIMITED_BUDGET_MS, MAX_SEARCH_DEPTH};
-}
 
 void AspirationWindow::centre(int previous_score, int depth) {
     if (depth < ASPIRATION_MIN_DEPTH) {
@@ -80,6 +53,7 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     root_pv.clear();
     init_search_stack(state.stack);
     state.nodes = 0;
+    std::memset(state.root_move_nodes, 0, sizeof state.root_move_nodes);
     // A main state compares its budget with the group's nodes from its own
     // share on (check_node_budget); alone, at the budget itself.
     state.node_check_at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
@@ -105,6 +79,8 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
         result.root_searches = root_searches;
         result.pv = root_pv;
         if (root_pv.length > 0) result.best_move = root_pv.moves[0];
+        result.best_move_nodes =
+            state.root_move_nodes[move_from(result.best_move)][move_to(result.best_move)];
         result.depth = iteration_depth;
         result.nodes = state.nodes;
         if (after_iteration) after_iteration(result);
@@ -118,10 +94,10 @@ SearchResult search_fixed_depth(SearchState& state, int depth, const AfterIterat
     return iterative_deepening(state, depth, after_iteration);
 }
 
-void start_timer(int32_t budget_ms) {
+void start_timer(int32_t hard_ms) {
     stop_flag.store(false);
     search_start_time = now_ns();
-    timer_thread = std::thread(timer_thread_main, budget_ms);
+    timer_thread = std::thread(timer_thread_main, hard_ms);
 }
 
 void stop_timer() {

@@ -1,9 +1,10 @@
 // Iterative deepening: the one loop over the root search that every search
-// runs ("go", bench, datagen and the tests), and the time control of a "go":
-// the budget and depth limit of its parameters and the timer thread that
-// ends the search when the budget has run out or a stop is requested. What
-// a caller does after each iteration (the "info" line of a "go", nothing for
-// the tools) is passed in; the protocol's text is the front end's.
+// runs ("go", bench, datagen and the tests), and the timer thread of a "go",
+// which ends the search at its hard limit or when a stop is requested (the
+// limits themselves are the time manager's, search/time_manager.h). What a
+// caller does after each iteration (the "info" line of a "go" and the time
+// manager's decision, nothing for the tools) is passed in; the protocol's
+// text is the front end's.
 #pragma once
 
 #include <cstdint>
@@ -19,27 +20,21 @@ struct SearchState;
 // nanoseconds; written by start_timer.
 extern int64_t search_start_time;
 
-struct SearchLimits {
-    int32_t budget_ms;
-    int32_t depth_limit;
-};
-
+// The timer's wait when nothing else limits a search: 100 minutes.
 constexpr int32_t UNLIMITED_BUDGET_MS = 6'000'000;
-// The budget of an analysis ("go infinite"): the timer waits for a stop
-// request however long that takes.
+// The timer's wait in an analysis ("go infinite"): until a stop request,
+// however long that takes.
 constexpr int32_t UNTIL_STOPPED = -1;
 constexpr int32_t MAX_SEARCH_DEPTH = 127;
-
-// The time budget and depth limit of a "go" for the given side to move.
-// Pure: no globals are read.
-SearchLimits compute_search_limits(int32_t depth, int32_t movetime, int32_t wtime, int32_t btime,
-                                   int32_t winc, int32_t binc, int32_t movestogo, Color side);
 
 // What the loop knows after its last completed iteration.
 struct SearchResult {
     int score = 0;
     PvLine pv;  // of the last completed iteration
     Move best_move = 0;  // first move of the last completed iteration with a non-empty line
+    // The nodes searched below best_move at the root since the loop began
+    // (of this state's search, not of the helpers').
+    uint64_t best_move_nodes = 0;
     uint64_t nodes = 0;  // the state's node count when the loop ended
     int depth = 0;  // the last completed iteration (0: none)
     // Root searches the last completed iteration needed: 1 when its first
@@ -90,13 +85,13 @@ SearchResult search_fixed_depth(SearchState& state, int depth, const AfterIterat
 
 // Arms a timed search (search thread, before it searches): clears
 // stop_flag, records search_start_time and starts the timer thread with the
-// budget (milliseconds, or UNTIL_STOPPED).
-void start_timer(int32_t budget_ms);
+// hard limit (milliseconds, or UNTIL_STOPPED).
+void start_timer(int32_t hard_ms);
 // Requests a stop, which ends the timer's wait when the search reached its
 // depth limit first, and joins the timer thread, which leaves stop_flag set.
 void stop_timer();
-// Joins the timer thread without requesting a stop: returns once the budget
-// has run out or somebody else ("stop", "quit") has requested one. An
+// Joins the timer thread without requesting a stop: returns once the hard
+// limit has run out or somebody else ("stop", "quit") has requested one. An
 // analysis that has searched all it can waits here for its "stop".
 void join_timer();
 

@@ -18,7 +18,9 @@
 // before its timer exists) and by search_fixed_depth (tools and tests, which
 // search on their own thread). Set by the timer thread; with a node limit by
 // the search itself; and, on the thread that searches, by an after-iteration
-// callback that ends a fixed-depth search early (datagen's search_move).
+// callback that ends a search early: a fixed-depth one (datagen's
+// search_move), or a timed "go" whose time manager wants no further
+// iteration (search_thread_main).
 // Read by the search at every node and after every move through
 // search_must_stop(). Relaxed: a plain byte load.
 extern std::atomic<bool> stop_flag;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "search/time_manager.h"
 #include "uci/diagnostics.h"
 #include "uci/genfens.h"
 #include "uci/go_command.h"
@@ -31,8 +32,9 @@ void reply_uci() {
                  "option name Hash type spin default 256 min 1 max 1024\n"
                  "option name Clear Hash type button\n"
                  "option name Threads type spin default 1 min 1 max 256\n"
-                 "uciok"
-              << std::endl;
+                 "option name Move Overhead type spin default "
+              << DEFAULT_MOVE_OVERHEAD_MS << " min 0 max " << MAX_MOVE_OVERHEAD_MS << "\n"
+              << "uciok" << std::endl;
 }
 
 enum class Verdict { keep_going, quit };

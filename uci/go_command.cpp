@@ -32,11 +32,13 @@ GoParameters parse_go_line(const std::string& line) {
             words >> go.depth;
         else if (word == "movetime")
             words >> go.movetime;
-        else if (word == "wtime")
+        else if (word == "wtime") {
             words >> go.wtime;
-        else if (word == "btime")
+            go.clock = true;
+        } else if (word == "btime") {
             words >> go.btime;
-        else if (word == "winc")
+            go.clock = true;
+        } else if (word == "winc")
             words >> go.winc;
         else if (word == "binc")
             words >> go.binc;

@@ -13,6 +13,9 @@ struct GoParameters {
     int32_t winc = 0;
     int32_t binc = 0;
     int32_t movestogo = 0;
+    // A clock word (wtime or btime) came, whatever its value: the search is
+    // timed, and a clock at 0 or below means no time is left.
+    bool clock = false;
     int32_t perft_depth = 0;
     int64_t nodes = 0;  // node budget; 0 or less: none
     bool infinite = false;
@@ -22,7 +25,8 @@ struct GoParameters {
 };
 
 // Reads the words of a "go" line (any white space separates them). A value
-// that is not a number ends the reading and is 0; a number beyond 32 bits
+// that is not a number ends the reading and is 0 (its word still counts as
+// given); a number beyond 32 bits
 // (64 bits for `nodes`) becomes the nearest limit; a repeated word keeps its
 // last value.
 GoParameters parse_go_line(const std::string& line);

@@ -8,8 +8,24 @@
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
+#include "search/time_manager.h"
 #include "search/tt.h"
 #include "uci/startup.h"
+
+int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
+
+namespace {
+
+// Whether parse_option_integer finds digits in `text`: after leading white
+// space and an optional sign.
+bool starts_with_number(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+}  // namespace
 
 int64_t parse_option_integer(const std::string& text) {
     size_t i = 0;
@@ -56,5 +72,13 @@ void handle_setoption(const std::string& line) {
         // set_count ignores anything outside 1..MAX_SEARCH_THREADS.
         const int64_t count = parse_option_integer(option.substr(value_at + 7));
         if (count >= 1 && count <= MAX_SEARCH_THREADS) search_threads().set_count(int(count));
+    } else if (name == "Move Overhead") {
+        if (value_at == std::string::npos) return;
+        // 0 is a valid value here, so a text that is no number, which reads
+        // as 0, must not be taken for it.
+        const std::string value = option.substr(value_at + 7);
+        if (!starts_with_number(value)) return;
+        const int64_t overhead = parse_option_integer(value);
+        if (overhead >= 0 && overhead <= MAX_MOVE_OVERHEAD_MS) move_overhead_ms = int32_t(overhead);
     }
 }

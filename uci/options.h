@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+// "Move Overhead": milliseconds that the time manager keeps back on every
+// move for the GUI and the pipe. Written by setoption (command loop, while
+// no search runs), read by the search thread when a "go" starts.
+extern int32_t move_overhead_ms;
+
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);
 

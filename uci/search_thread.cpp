@@ -14,6 +14,7 @@
 #include "search/search_state.h"
 #include "search/search_threads.h"
 #include "search/tt.h"
+#include "uci/options.h"
 #include "uci/startup.h"
 
 namespace {
@@ -57,26 +58,44 @@ std::string score_text(int score) {
 
 uint64_t go_node_limit(int64_t nodes) { return nodes > 0 ? uint64_t(nodes) : 0; }
 
-SearchLimits go_search_limits(const GoParameters& go, Color side) {
-    if (go.infinite) return {UNTIL_STOPPED, MAX_SEARCH_DEPTH};
-    return compute_search_limits(go.depth, go.movetime, go.wtime, go.btime, go.winc, go.binc, go.movestogo,
-                                 side);
+SearchLimits go_search_limits(const GoParameters& go, Color side, int32_t move_overhead_ms, int legal_moves) {
+    if (go.infinite) return {NO_SOFT_LIMIT, UNTIL_STOPPED, MAX_SEARCH_DEPTH};
+    if (go.movetime >= 1) return {NO_SOFT_LIMIT, go.movetime, MAX_SEARCH_DEPTH};
+    if (go.depth >= 1 && go.depth <= MAX_SEARCH_DEPTH - 1)
+        return {NO_SOFT_LIMIT, UNLIMITED_BUDGET_MS, go.depth};
+    if (go.clock) {
+        const Clock clock =
+            side == white ? Clock{go.wtime, go.winc, go.movestogo} : Clock{go.btime, go.binc, go.movestogo};
+        return clock_limits(clock, move_overhead_ms, legal_moves);
+    }
+    return {NO_SOFT_LIMIT, UNLIMITED_BUDGET_MS, MAX_SEARCH_DEPTH};
 }
 
 void search_thread_main(const GoParameters& go) {
     SearchThreads& threads = search_threads();
     SearchState& state = threads.state(0);
-    const SearchLimits limits = go_search_limits(go, state.position.side_to_move);
+    MoveList legal;
+    generate_legal(state.position, legal);
+    const SearchLimits limits =
+        go_search_limits(go, state.position.side_to_move, move_overhead_ms, legal.count());
 
     // Set for this search only: a later "go" without `nodes` has no budget.
     // An analysis has none either: it ends on "stop" alone.
     state.node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
     // The budget, and the "info" lines, count the helpers' nodes too.
     state.group = &threads;
-    start_timer(limits.budget_ms);
+    start_timer(limits.hard_ms);
     threads.start_helpers(limits.depth_limit);
+    IterationTrend trend;
     Move best_move = iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
                          print_info_line(state, iteration, threads.nodes());
+                         if (limits.soft_ms == NO_SOFT_LIMIT) return;
+                         const int64_t elapsed_ms = (now_ns() - search_start_time) / 1'000'000;
+                         // Raised here, on the thread that searches: the loop
+                         // ends before another iteration, the helpers end
+                         // theirs, and stop_timer below ends the timer's wait.
+                         if (!start_another_iteration(trend.weigh(iteration, elapsed_ms, limits.soft_ms)))
+                             stop_flag.store(true, std::memory_order_relaxed);
                      }).best_move;
     if (go.infinite) {
         // An analysis whose iterations ended early (a mate found, the
@@ -95,8 +114,6 @@ void search_thread_main(const GoParameters& go) {
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move beats
         // none; without one (mate, stalemate) the null move is reported.
-        MoveList legal;
-        generate_legal(state.position, legal);
         if (legal.count() > 0) best_move = legal.moves[0];
     }
     std::cout << "bestmove " + move_to_text(best_move) << std::endl;

@@ -1,12 +1,13 @@
-// The body of the search thread that a "go" starts: the time budget, the
-// search with one "info" line per completed iteration, and "bestmove".
+// The body of the search thread that a "go" starts: the limits of its
+// line, the search with one "info" line per completed iteration (and, on a
+// clock, the time manager's decision after each), and "bestmove".
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/types.h"
-#include "search/iterative_deepening.h"
+#include "search/time_manager.h"
 #include "uci/go_command.h"
 
 // " cp 35", " mate 3", " mate -2": the score field of an "info" line.
@@ -15,10 +16,14 @@ std::string score_text(int score);
 // The node budget of a "go": `nodes` when positive, else none (0).
 uint64_t go_node_limit(int64_t nodes);
 
-// The time budget and depth limit of a "go". An analysis ("infinite") ends
-// only on "stop" or "quit", whatever else the line says: no time-out, the
-// deepest depth. Otherwise compute_search_limits decides.
-SearchLimits go_search_limits(const GoParameters& go, Color side);
+// The limits of a "go" for the side to move, whichever word decides: an
+// analysis ("infinite") ends only on "stop" or "quit", whatever else the
+// line says (no time-out, the deepest depth); then a move time (searched
+// in full: no soft limit), a depth from 1 to 126 (no time-out), a clock
+// (clock_limits, with the side's time and increment, 0 when its word is
+// absent, the overhead and the number of legal moves); without any of
+// them, no time-out before 100 minutes. Pure: no globals are read.
+SearchLimits go_search_limits(const GoParameters& go, Color side, int32_t move_overhead_ms, int legal_moves);
 
 // Searches the engine's position (engine_state()) within the limits of `go` (whichever of the
 // clock, the depth and the node budget ends it first) and prints "bestmove";

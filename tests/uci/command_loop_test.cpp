@@ -15,6 +15,7 @@ const std::vector<std::string> UCI_REPLY = {
     "option name Hash type spin default 256 min 1 max 1024",
     "option name Clear Hash type button",
     "option name Threads type spin default 1 min 1 max 256",
+    "option name Move Overhead type spin default 10 min 0 max 5000",
     "uciok",
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -27,6 +28,12 @@ GoParameters values(int32_t depth, int32_t movetime, int32_t wtime, int32_t btim
     return go;
 }
 
+// A clock word came (whatever its value).
+GoParameters on_clock(GoParameters go) {
+    go.clock = true;
+    return go;
+}
+
 GoParameters with_nodes(GoParameters go, int64_t nodes) {
     go.nodes = nodes;
     return go;
@@ -44,20 +51,30 @@ TEST(GoParser, ReadsWordsAndValues) {
     const std::pair<std::string, GoParameters> cases[] = {
         {"go", values(0, 0, 0, 0, 0, 0, 0)},
         {"go depth 5", values(5, 0, 0, 0, 0, 0, 0)},
-        {"go wtime 60000 btime 59000 winc 1000 binc 1000", values(0, 0, 60000, 59000, 1000, 1000, 0)},
+        {"go wtime 60000 btime 59000 winc 1000 binc 1000",
+         on_clock(values(0, 0, 60000, 59000, 1000, 1000, 0))},
         {"go movetime 2500", values(0, 2500, 0, 0, 0, 0, 0)},
-        {"go wtime 1 btime 2 winc 3 binc 4 movestogo 5 movetime 6 depth 7", values(7, 6, 1, 2, 3, 4, 5)},
+        {"go wtime 1 btime 2 winc 3 binc 4 movestogo 5 movetime 6 depth 7",
+         on_clock(values(7, 6, 1, 2, 3, 4, 5))},
+        // A clock word at 0 or below still counts as given; increments and
+        // moves to go alone are no clock.
+        {"go wtime 0 btime 0 winc 100 binc 100", on_clock(values(0, 0, 0, 0, 100, 100, 0))},
+        {"go wtime -5", on_clock(values(0, 0, -5, 0, 0, 0, 0))},
+        {"go btime 0", on_clock(values(0, 0, 0, 0, 0, 0, 0))},
+        {"go winc 100 binc 100 movestogo 5", values(0, 0, 0, 0, 100, 100, 5)},
         // Any white space separates words.
         {"go\tdepth\t\t4  movetime 9", values(4, 9, 0, 0, 0, 0, 0)},
         {"go infinite depth 3", with_marks(values(3, 0, 0, 0, 0, 0, 0), true, false)},
         {"go depth 3 infinite", with_marks(values(3, 0, 0, 0, 0, 0, 0), true, false)},
         {"go perft 3 depth 9", with_marks(values(9, 0, 0, 0, 0, 0, 0), false, true, 3)},
         // Unknown words and stray numbers are passed over.
-        {"go ponder wtime 100", values(0, 0, 100, 0, 0, 0, 0)},
-        {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8", with_nodes(values(0, 0, 0, 8, 0, 0, 0), 5)},
+        {"go ponder wtime 100", on_clock(values(0, 0, 100, 0, 0, 0, 0))},
+        {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8",
+         on_clock(with_nodes(values(0, 0, 0, 8, 0, 0, 0), 5))},
         // The node budget: 64 bits, any sign (0 or less means none).
         {"go nodes 25000", with_nodes(values(0, 0, 0, 0, 0, 0, 0), 25000)},
-        {"go wtime 9000 nodes 99999999999 depth 4", with_nodes(values(4, 0, 9000, 0, 0, 0, 0), 99999999999)},
+        {"go wtime 9000 nodes 99999999999 depth 4",
+         on_clock(with_nodes(values(4, 0, 9000, 0, 0, 0, 0), 99999999999))},
         {"go nodes -3 nodes 7", with_nodes(values(0, 0, 0, 0, 0, 0, 0), 7)},
         {"go nodes 99999999999999999999 depth 4", with_nodes(values(0, 0, 0, 0, 0, 0, 0), INT64_MAX)},
         {"go nodes many depth 4", values(0, 0, 0, 0, 0, 0, 0)},
@@ -66,11 +83,11 @@ TEST(GoParser, ReadsWordsAndValues) {
         {"go depth -4 movetime +12", values(-4, 12, 0, 0, 0, 0, 0)},
         // A value that is no number is 0 and ends the reading.
         {"go depth x wtime 100", values(0, 0, 0, 0, 0, 0, 0)},
-        {"go wtime 100 depth", values(0, 0, 100, 0, 0, 0, 0)},
-        {"go depth 5 wtime - btime 7", values(5, 0, 0, 0, 0, 0, 0)},
+        {"go wtime 100 depth", on_clock(values(0, 0, 100, 0, 0, 0, 0))},
+        {"go depth 5 wtime - btime 7", on_clock(values(5, 0, 0, 0, 0, 0, 0))},
         {"go perft", with_marks(values(0, 0, 0, 0, 0, 0, 0), false, true, 0)},
         // Beyond 32 bits: the nearest limit, and the reading ends.
-        {"go wtime 99999999999 btime 5", values(0, 0, max, 0, 0, 0, 0)},
+        {"go wtime 99999999999 btime 5", on_clock(values(0, 0, max, 0, 0, 0, 0))},
         {"go winc -99999999999 binc 5", values(0, 0, 0, 0, min, 0, 0)},
         {"go movetime 2147483647", values(0, max, 0, 0, 0, 0, 0)},
     };
@@ -80,7 +97,7 @@ TEST(GoParser, ReadsWordsAndValues) {
                                      << " wtime " << got.wtime << " btime " << got.btime << " winc "
                                      << got.winc << " binc " << got.binc << " movestogo " << got.movestogo
                                      << " perft " << got.perft << "/" << got.perft_depth << " infinite "
-                                     << got.infinite << " nodes " << got.nodes;
+                                     << got.infinite << " nodes " << got.nodes << " clock " << got.clock;
     }
 }
 
@@ -422,6 +439,119 @@ TEST(GoCommand, ShortClockIsAnsweredInTime) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_LT(seconds, 1.0);  // the budget is 10 ms; loose for a busy machine
+}
+
+// The deepest "info depth" of the lines (0: none) and the move of their
+// "bestmove" line ("": none).
+std::pair<int, std::string> deepest_and_best(const std::vector<std::string>& lines) {
+    int deepest = 0;
+    std::string best;
+    for (const std::string& line : lines) {
+        InfoLine info;
+        if (parse_info_line(line, info)) deepest = std::max(deepest, info.depth);
+        if (line.rfind("bestmove ", 0) == 0) best = line.substr(9);
+    }
+    return {deepest, best};
+}
+
+// A clock word, whatever its value, makes a timed search; with no time left
+// (nothing beyond the move overhead, or only the other side's clock given)
+// it searches one iteration (none when even that is cut short by the
+// timer's guard on a slow machine: then the first legal move) and answers
+// without waiting for "stop", and given as a program argument the program
+// then exits.
+TEST(GoCommand, NoTimeLeftMovesAtOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"position startpos", "go wtime 0 btime 0 winc 100 binc 100"},
+        {"position startpos moves e2e4", "go wtime 0 btime 0 winc 100 binc 100"},
+        {"position startpos", "go wtime -5"},
+        // Black to move, and no clock of its own.
+        {"position startpos moves e2e4", "go wtime -5"},
+        {"position startpos moves e2e4", "go wtime 60000 btime 0"},
+        {"position startpos moves e2e4", "go btime -5 wtime -5 winc -5 binc -5 movestogo 1"},
+        // 10 ms is all the move overhead.
+        {"position startpos moves e2e4 c7c5", "go wtime 10 btime 10 winc 1000 binc 1000"},
+        {"position startpos moves e2e4 c7c5", "go btime 60000 wtime 0"},
+    };
+    for (const auto& [position, go] : cases) {
+        const std::string where = std::string(position) + ", " + go;
+        EngineProcess legal_engine;
+        skip_banner(legal_engine);
+        legal_engine.send_line(position);
+        const std::set<std::string> legal_here = legal_moves(legal_engine);
+        {
+            // Through the pipe: no "stop" is sent.
+            EngineProcess engine;
+            skip_banner(engine);
+            engine.send_line(position);
+            engine.send_line(go);
+            const auto [deepest, best] = deepest_and_best(engine.read_until("bestmove", 60));
+            EXPECT_LE(deepest, 1) << where;
+            EXPECT_EQ(legal_here.count(best), 1u) << where << ": bestmove " << best;
+        }
+        {
+            // As program arguments, with the input left open.
+            EngineProcess engine({position, go});
+            ASSERT_EQ(engine.wait_exit(120), 0) << where;
+            std::vector<std::string> lines;
+            std::string line;
+            while (engine.read_line(line, 1)) lines.push_back(line);
+            const auto [deepest, best] = deepest_and_best(lines);
+            EXPECT_LE(deepest, 1) << where;
+            EXPECT_EQ(legal_here.count(best), 1u) << where << ": bestmove " << best;
+        }
+    }
+}
+
+// Only e8e7 is legal. On a clock of 27 hours a search of any other position
+// plans half an hour; this one ends after a short search by itself.
+TEST(GoCommand, OneLegalMoveIsPlayedAfterAShortSearch) {
+    EngineProcess engine;
+    skip_banner(engine);
+    engine.send_line("position fen rnbqkb1r/pppp1Bpp/5n2/4p1N1/4P3/8/PPPP1PPP/RNBQK2R b KQkq - 0 1");
+    for (const char* threads : {"1", "3"}) {
+        engine.send_line(std::string("setoption name Threads value ") + threads);
+        engine.send_line("go wtime 100000000 btime 100000000 winc 1000 binc 1000");
+        const std::vector<std::string> lines = engine.read_until("bestmove", 120);
+        EXPECT_EQ(lines.back(), "bestmove e8e7") << threads << " threads";
+        EXPECT_GE(deepest_and_best(lines).first, 1) << threads << " threads";
+    }
+}
+
+// "Move Overhead" is kept back from the clock: 4 s with 5 s kept back
+// leave nothing, the same clock with none kept back is searched.
+TEST(GoCommand, MoveOverheadIsKeptBackFromTheClock) {
+    struct Step {
+        std::string setoption;  // empty: none
+        bool at_once;
+    };
+    const Step steps[] = {
+        {"", false},
+        {"setoption name Move Overhead value 5000", true},
+        // Not a number, or out of range: the value stays.
+        {"setoption name Move Overhead value abc", true},
+        {"setoption name Move Overhead value 5001", true},
+        {"setoption name Move Overhead value -1", true},
+        {"setoption name move overhead value 0", true},
+        {"setoption name Move Overhead value 0", false},
+        {"setoption name Move Overhead value 4000", true},
+        {"setoption name Move Overhead value 3000", false},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const Step& step : steps) {
+        if (!step.setoption.empty()) engine.send_line(step.setoption);
+        engine.send_line("ucinewgame");
+        engine.send_line("position startpos moves e2e4");
+        engine.send_line("go wtime 4000 btime 4000 movestogo 1");
+        const auto [deepest, best] = deepest_and_best(engine.read_until("bestmove", 120));
+        EXPECT_FALSE(best.empty()) << step.setoption;
+        if (step.at_once) {
+            EXPECT_LE(deepest, 1) << step.setoption;
+        } else {
+            EXPECT_GT(deepest, 1) << step.setoption;
+        }
+    }
 }
 
 TEST(GoCommand, MateAndStalemateReports) {

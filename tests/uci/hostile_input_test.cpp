@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "search/iterative_deepening.h"
+#include "search/time_manager.h"
 #include "search/tt.h"
 #include "tests/uci/uci_dialogue.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
+#include "uci/search_thread.h"
 #include "uci/startup.h"
 
 namespace {
@@ -238,8 +239,11 @@ TEST(HostileInput, GoFieldsSaturateAtThirtyTwoBits) {
 }
 
 TEST(HostileInput, EveryExtremeGoGivesAUsableBudget) {
-    // Every combination of extreme values: a budget of at least 1 ms, a depth
-    // limit in 1..127, and (under the sanitizers) no overflow on the way.
+    // Every combination of extreme values, with and without a clock word,
+    // for both sides, the smallest, default and largest move overhead and
+    // one legal move or more: a hard limit of at least 1 ms, a soft limit
+    // within it, a depth limit in 1..127, and (under the sanitizers) no
+    // overflow on the way.
     const int32_t extremes[] = {INT32_MIN, -1, 0, 1, 50, INT32_MAX};
     int32_t v[7];
     long combinations = 0;
@@ -252,21 +256,43 @@ TEST(HostileInput, EveryExtremeGoGivesAUsableBudget) {
                             for (int i6 = 0; i6 < 6; ++i6) {
                                 const int index[7] = {i0, i1, i2, i3, i4, i5, i6};
                                 for (int k = 0; k < 7; ++k) v[k] = extremes[index[k]];
-                                for (Color side : {white, black}) {
-                                    const SearchLimits limits =
-                                        compute_search_limits(v[0], v[1], v[2], v[3], v[4], v[5], v[6], side);
-                                    ASSERT_GE(limits.budget_ms, 1);
-                                    ASSERT_GE(limits.depth_limit, 1);
-                                    ASSERT_LE(limits.depth_limit, 127);
-                                    // A clock of its own caps the budget.
-                                    const int32_t own = side == white ? v[2] : v[3];
-                                    if (v[1] < 1 && (v[0] < 1 || v[0] > 126) && own > 0) {
-                                        ASSERT_LE(limits.budget_ms, own);
-                                    }
-                                    ++combinations;
-                                }
+                                GoParameters go;
+                                go.depth = v[0];
+                                go.movetime = v[1];
+                                go.wtime = v[2];
+                                go.btime = v[3];
+                                go.winc = v[4];
+                                go.binc = v[5];
+                                go.movestogo = v[6];
+                                for (bool clock : {false, true})
+                                    for (Color side : {white, black})
+                                        for (int32_t overhead : {0, 10, 5000})
+                                            for (int legal : {1, 2}) {
+                                                go.clock = clock;
+                                                const SearchLimits limits =
+                                                    go_search_limits(go, side, overhead, legal);
+                                                ASSERT_GE(limits.hard_ms, 1);
+                                                ASSERT_GE(limits.depth_limit, 1);
+                                                ASSERT_LE(limits.depth_limit, 127);
+                                                if (limits.soft_ms != NO_SOFT_LIMIT) {
+                                                    ASSERT_GE(limits.soft_ms, 0);
+                                                    ASSERT_LE(limits.soft_ms, limits.hard_ms);
+                                                }
+                                                // A clock of its own caps the hard limit:
+                                                // at most what is left after the overhead,
+                                                // or one iteration.
+                                                const int64_t own = side == white ? v[2] : v[3];
+                                                if (clock && v[1] < 1 && (v[0] < 1 || v[0] > 126)) {
+                                                    ASSERT_NE(limits.soft_ms, NO_SOFT_LIMIT);
+                                                    if (own > overhead)
+                                                        ASSERT_LE(limits.hard_ms, own - overhead);
+                                                    else
+                                                        ASSERT_EQ(limits.depth_limit, 1);
+                                                }
+                                                ++combinations;
+                                            }
                             }
-    EXPECT_EQ(combinations, 2 * 279936);
+    EXPECT_EQ(combinations, 24 * 279936);
 }
 
 TEST(HostileInput, HashValuesBeyondSixtyFourBitsDoNotWrap) {

@@ -1,5 +1,5 @@
-// "setoption" for "Hash" and "Clear Hash", the reading of its number, and
-// "ucinewgame".
+// "setoption" for "Hash", "Clear Hash", "Threads" and "Move Overhead", the
+// reading of its number, and "ucinewgame".
 #include "uci/options.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,32 @@ TEST_F(HashOption, ClearHashZeroesWithoutResizing) {
     tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
     handle_setoption("setoption name clear hash");
     EXPECT_EQ(tt_load(&transposition_table[7]).key, 99u);
+}
+
+TEST(MoveOverheadOption, TakesValuesInRangeAndIgnoresTheRest) {
+    ASSERT_EQ(move_overhead_ms, 10);
+    const std::pair<const char*, int32_t> rows[] = {
+        {"setoption name Move Overhead value 250", 250},
+        {"setoption name Move Overhead value 0", 0},
+        {"setoption name Move Overhead value 5000", 5000},
+        {"setoption name Move Overhead value 5001", 5000},  // out of range: unchanged
+        {"setoption name Move Overhead value -1", 5000},
+        {"setoption name Move Overhead value 99999999999999999999", 5000},
+        // 0 is in range, so a text that reads as 0 without being a number
+        // must change nothing.
+        {"setoption name Move Overhead value abc", 5000},
+        {"setoption name Move Overhead value ", 5000},
+        {"setoption name Move Overhead value - 5", 5000},
+        {"setoption name Move Overhead value x7", 5000},
+        {"setoption name Move Overhead", 5000},  // no value
+        {"setoption name move overhead value 3", 5000},  // names are case-sensitive
+        {"setoption name Move Overhead value  +30ms", 30},
+        {"setoption name Move Overhead value 10", 10},
+    };
+    for (const auto& [line, overhead] : rows) {
+        handle_setoption(line);
+        EXPECT_EQ(move_overhead_ms, overhead) << line;
+    }
 }
 
 TEST(ThreadsOption, ResizesBetweenSearchesAndIgnoresBadValues) {

@@ -1,5 +1,5 @@
-// The search driver: the time budget with its depth limit, the node budget,
-// and the score field of the "info" line.
+// The search driver: the limits of a "go" line, the node budget, and the
+// score field of the "info" line.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -13,76 +13,82 @@
 
 namespace {
 
-TEST(SearchLimits, BudgetAndDepthLimit) {
+// Which word of a "go" line decides the limits, and the clock's through the
+// time manager (its own tests are in tests/search/time_manager_test.cpp).
+TEST(SearchLimits, TheWordThatDecides) {
     struct Case {
-        int32_t depth, movetime, wtime, btime, winc, binc, movestogo;
+        std::string line;
         Color side;
-        SearchLimits expected;
+        int32_t overhead;
+        int legal_moves;
+        SearchLimits expected;  // soft, hard, depth limit
     };
-    const int32_t unlimited = UNLIMITED_BUDGET_MS;
+    const int32_t none = NO_SOFT_LIMIT, unlimited = UNLIMITED_BUDGET_MS;
     const Case cases[] = {
         // Nothing given, or the deepest depth: until stopped (or 100 minutes).
-        {0, 0, 0, 0, 0, 0, 0, white, {unlimited, 127}},
-        {127, 0, 0, 0, 0, 0, 0, white, {unlimited, 127}},
-        {-3, 0, 0, 0, 0, 0, 0, black, {unlimited, 127}},
-        // A move time wins over a depth.
-        {3, 500, 0, 0, 0, 0, 0, white, {500, 127}},
-        {0, 1, 60000, 0, 0, 0, 0, white, {1, 127}},
-        // A depth wins over the clocks.
-        {5, 0, 60000, 60000, 0, 0, 0, white, {unlimited, 5}},
-        {126, 0, 0, 0, 0, 0, 0, white, {unlimited, 126}},
-        // Clock: increment plus a share of the time left.
-        {0, 0, 60000, 1, 1000, 0, 0, white, {3000, 127}},
-        {0, 0, 60000, 1, 1000, 0, 20, white, {4000, 127}},
-        {0, 0, 1, 60000, 0, 1000, 20, black, {4000, 127}},
-        {0, 0, 60000, 59000, 1000, 1000, -5, black, {1000 + 59000 / 30, 127}},
-        // Only the opponent's clock: the floor of 100 ms.
-        {0, 0, 1000, 0, 0, 0, 0, black, {100, 127}},
-        {0, 0, 2000, 0, 0, 0, 0, white, {100, 127}},
-        {127, 0, 0, 300000, 0, 0, 0, black, {10000, 127}},
-        // Never more than a quarter of the own clock less a reserve: the
-        // floor of 100 ms and an increment larger than the time left would
-        // overstep it, and a floor spent on every move would drain a short
-        // clock (2 s + 20 ms lost games on time that way).
-        {0, 0, 40, 40, 0, 0, 0, white, {5, 127}},
-        {0, 0, 100, 100, 0, 0, 0, black, {17, 127}},
-        {0, 0, 500, 500, 2000, 2000, 0, white, {117, 127}},
-        {0, 0, 800, 800, 20, 20, 0, white, {100, 127}},
-        {0, 0, 300, 300, 20, 20, 0, black, {67, 127}},
-        {0, 0, 1, 1, 0, 0, 0, white, {1, 127}},
-        {0, 0, 150, 0, 0, 0, 0, white, {30, 127}},
-        {0, 0, -50, 3000, 0, 0, 0, white, {1, 127}},
+        {"go", white, 10, 20, {none, unlimited, 127}},
+        {"go depth 127", white, 10, 20, {none, unlimited, 127}},
+        {"go depth -3", black, 10, 20, {none, unlimited, 127}},
+        // A move time wins over a depth and the clocks, and is searched in
+        // full, one legal move or not.
+        {"go depth 3 movetime 500", white, 10, 20, {none, 500, 127}},
+        {"go movetime 1 wtime 60000", white, 10, 20, {none, 1, 127}},
+        {"go movetime 300", white, 10, 1, {none, 300, 127}},
+        // A depth wins over the clocks, even an empty one.
+        {"go depth 5 wtime 60000 btime 60000", white, 10, 20, {none, unlimited, 5}},
+        {"go depth 126", white, 10, 20, {none, unlimited, 126}},
+        {"go depth 4 wtime 0 btime 0", black, 10, 20, {none, unlimited, 4}},
+        // The clock of the side to move, with its own increment.
+        {"go wtime 60000 btime 1 winc 1000", white, 10, 20, {2170, 10850, 127}},
+        {"go wtime 60000 btime 1 winc 1000 movestogo 20", white, 10, 20, {3940, 19700, 127}},
+        {"go wtime 1 btime 60000 binc 1000 movestogo 20", black, 10, 20, {3940, 19700, 127}},
+        {"go wtime 1000 btime 1000 movestogo -5", white, 10, 20, {10, 50, 127}},
+        {"go wtime 1000 btime 1000", black, 0, 20, {20, 100, 127}},
+        {"go wtime 8000 btime 8000 winc 80 binc 80", white, 10, 20, {228, 1140, 127}},
+        {"go wtime 8000 btime 8000 winc 80 binc 80", white, 10, 1, {22, 110, 127}},
+        // A node budget leaves the clock's limits as they are.
+        {"go nodes 5000 wtime 1000 btime 1000", white, 10, 20, {10, 50, 127}},
+        // A clock word with no time left, whatever its value, or only the
+        // other side's clock: a timed search that moves at once.
+        {"go wtime 60000 btime 1 winc 1000", black, 10, 20, {0, 1, 1}},
+        {"go wtime 0 btime 0 winc 100 binc 100", white, 10, 20, {0, 1, 1}},
+        {"go wtime -5", white, 10, 20, {0, 1, 1}},
+        {"go btime 1000", white, 10, 20, {0, 1, 1}},
+        {"go wtime 1000 btime 1000", white, 5000, 20, {0, 500, 1}},
+        // Increments or moves to go alone are no clock.
+        {"go winc 100 binc 100 movestogo 5", white, 10, 20, {none, unlimited, 127}},
         // Sums beyond 32 bits do not wrap.
-        {0, 0, INT32_MAX, 0, INT32_MAX, 0, 1, white, {(INT32_MAX - 30) / 4, 127}},
+        {"go wtime 2147483647 winc 2147483647 btime 1", white, 10, 20, {858993454, 1717986909, 127}},
     };
     for (const Case& c : cases) {
-        const SearchLimits got =
-            compute_search_limits(c.depth, c.movetime, c.wtime, c.btime, c.winc, c.binc, c.movestogo, c.side);
-        EXPECT_EQ(got.budget_ms, c.expected.budget_ms)
-            << c.depth << " " << c.movetime << " " << c.wtime << " " << c.btime << " " << c.winc << " "
-            << c.binc << " " << c.movestogo << " side " << int(c.side);
-        EXPECT_EQ(got.depth_limit, c.expected.depth_limit) << c.depth;
+        const SearchLimits got = go_search_limits(parse_go_line(c.line), c.side, c.overhead, c.legal_moves);
+        EXPECT_EQ(got, c.expected) << c.line << " side " << int(c.side) << " overhead " << c.overhead
+                                   << " legal " << c.legal_moves << " -> " << got.soft_ms << " "
+                                   << got.hard_ms << " " << got.depth_limit;
     }
 }
 
 TEST(SearchLimits, AnalysisHasNoLimitButStop) {
     // "infinite" wins over every other limit on the line, whatever their
     // order; without it the other words decide as above.
+    const SearchLimits analysis = {NO_SOFT_LIMIT, UNTIL_STOPPED, 127};
     const std::pair<std::string, SearchLimits> cases[] = {
-        {"go infinite", {UNTIL_STOPPED, 127}},
-        {"go wtime 1000 btime 1000 infinite", {UNTIL_STOPPED, 127}},
-        {"go infinite wtime 1000 btime 1000 winc 10 binc 10 movestogo 2", {UNTIL_STOPPED, 127}},
-        {"go movetime 300 infinite", {UNTIL_STOPPED, 127}},
-        {"go depth 3 infinite", {UNTIL_STOPPED, 127}},
-        {"go infinite depth 3", {UNTIL_STOPPED, 127}},
-        {"go wtime 1000 btime 1000", {100, 127}},
-        {"go depth 3", {UNLIMITED_BUDGET_MS, 3}},
-        {"go", {UNLIMITED_BUDGET_MS, 127}},
+        {"go infinite", analysis},
+        {"go wtime 1000 btime 1000 infinite", analysis},
+        {"go infinite wtime 1000 btime 1000 winc 10 binc 10 movestogo 2", analysis},
+        {"go infinite wtime 0 btime -5", analysis},
+        {"go movetime 300 infinite", analysis},
+        {"go depth 3 infinite", analysis},
+        {"go infinite depth 3", analysis},
+        {"go wtime 1000 btime 1000", {10, 50, 127}},
+        {"go depth 3", {NO_SOFT_LIMIT, UNLIMITED_BUDGET_MS, 3}},
+        {"go", {NO_SOFT_LIMIT, UNLIMITED_BUDGET_MS, 127}},
     };
     for (const auto& [line, expected] : cases) {
-        const SearchLimits got = go_search_limits(parse_go_line(line), white);
-        EXPECT_EQ(got.budget_ms, expected.budget_ms) << line;
-        EXPECT_EQ(got.depth_limit, expected.depth_limit) << line;
+        for (const int legal_moves : {1, 20}) {
+            if (line.find("infinite") == std::string::npos && legal_moves == 1) continue;
+            EXPECT_EQ(go_search_limits(parse_go_line(line), white, 10, legal_moves), expected) << line;
+        }
     }
 }
 
