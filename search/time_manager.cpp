@@ -29,16 +29,21 @@ SearchLimits clock_limits(const Clock& clock, int64_t move_overhead_ms, int lega
     // earned after all but the last of them, less what each of them loses
     // outside the search.
     const int64_t pool = time + increment * (horizon - 1) - overhead * horizon;
-    int64_t soft = std::max(pool / horizon, usable * MIN_SOFT_PERMILLE / 1000);
+    const int64_t share = pool / horizon;
+    int64_t soft = std::max(share, usable * MIN_SOFT_PERMILLE / 1000);
     soft = std::min(soft, usable * MAX_SOFT_PERMILLE / 1000);
-    int64_t hard = std::min(soft * HARD_PER_SOFT, usable * MAX_HARD_PERMILLE / 1000);
+    // What this move may take from the pool while the other planned moves
+    // keep their part of their share (never less than the soft limit).
+    const int64_t others_keep = std::max<int64_t>(0, share) * (horizon - 1) * OTHERS_KEEP_PERCENT / 100;
+    int64_t hard = std::min(
+        {soft * HARD_PER_SOFT, usable * MAX_HARD_PERMILLE / 1000, std::max(soft, pool - others_keep)});
     if (legal_moves == 1) {
         soft = std::min(soft / ONE_LEGAL_MOVE_DIVISOR, ONE_LEGAL_MOVE_MAX_SOFT_MS);
         hard = std::min(hard / ONE_LEGAL_MOVE_DIVISOR, soft * HARD_PER_SOFT);
     }
     // Less than a millisecond to spend: as good as nothing.
     if (hard < 1) return move_at_once(time);
-    // The hard limit is at most 80 % of a 32-bit clock, and the soft limit
+    // The hard limit is at most half of a 32-bit clock, and the soft limit
     // at most the hard one.
     return {int32_t(soft), int32_t(hard), MAX_SEARCH_DEPTH};
 }
@@ -53,16 +58,19 @@ int64_t scaled_soft_ms(const IterationOutcome& outcome) {
 }
 
 bool start_another_iteration(const IterationOutcome& outcome) {
-    return outcome.elapsed_ms * 100 < scaled_soft_ms(outcome) * NEXT_ITERATION_PERCENT;
+    return outcome.elapsed_ms * 100 < scaled_soft_ms(outcome) * NEXT_ITERATION_PERCENT &&
+           outcome.elapsed_ms * 100 < int64_t(outcome.hard_ms) * NEXT_ITERATION_HARD_PERCENT;
 }
 
-IterationOutcome IterationTrend::weigh(const SearchResult& iteration, int64_t elapsed_ms, int32_t soft_ms) {
+IterationOutcome IterationTrend::weigh(const SearchResult& iteration, int64_t elapsed_ms,
+                                       const SearchLimits& limits) {
     // Iterations start at depth 1: the first has nothing to compare with.
     const bool first = iteration.depth == 1;
     stable_iterations = !first && iteration.best_move == best_move ? stable_iterations + 1 : 0;
     IterationOutcome outcome;
     outcome.elapsed_ms = elapsed_ms;
-    outcome.soft_ms = soft_ms;
+    outcome.soft_ms = limits.soft_ms;
+    outcome.hard_ms = limits.hard_ms;
     outcome.stable_iterations = stable_iterations;
     outcome.score_drop = first ? 0 : score - iteration.score;
     outcome.best_move_permille =

@@ -45,8 +45,9 @@ constexpr int32_t MAX_MOVE_OVERHEAD_MS = 5000;
 struct Clock {
     int64_t time_ms;  // left on the clock; 0 or less: nothing left
     int64_t increment_ms;  // added after each move; 0 or less: none
-    int32_t
-        moves_to_go;  // moves to the next time control, this one included; 0 or less: the rest of the game
+    // Moves to the next time control, this one included; 0 or less: the
+    // rest of the game.
+    int32_t moves_to_go;
 };
 
 // The moves a budget plans for: the rest of a game without a time control
@@ -56,14 +57,19 @@ constexpr int64_t PLANNING_HORIZON = 50;
 // The soft limit is at least this share (per mille) of the usable time,
 // so that a clock without increment that has run short still searches a
 // little on every move, and at most this share, so that a large increment
-// or the last move before a new control never bets most of the clock on
-// one move.
+// or the last moves before a new control never bet most of the clock on
+// one move (what they leave carries over to the next control).
 constexpr int64_t MIN_SOFT_PERMILLE = 10;
-constexpr int64_t MAX_SOFT_PERMILLE = 400;
-// The hard limit: this many soft limits, and at most this share (per
-// mille) of the usable time.
+constexpr int64_t MAX_SOFT_PERMILLE = 250;
+// The hard limit: this many soft limits, at most this share (per mille)
+// of the usable time, and at most what leaves each of the other planned
+// moves this share (per cent) of its even share of the pool. With five
+// soft limits and 80 % of the clock alone, the last moves before a
+// control of 10 moves in 1 s were left as little as 13 ms after moving,
+// within reach of the stalls of a busy machine.
 constexpr int64_t HARD_PER_SOFT = 5;
-constexpr int64_t MAX_HARD_PERMILLE = 800;
+constexpr int64_t MAX_HARD_PERMILLE = 500;
+constexpr int64_t OTHERS_KEEP_PERCENT = 75;
 // With a single legal move there is nothing to choose: the soft limit
 // shrinks by this factor and to at most this many milliseconds, whatever
 // the clock, and the hard limit with it (a short search still gives the
@@ -77,8 +83,8 @@ constexpr int64_t ONE_LEGAL_MOVE_MAX_SOFT_MS = 100;
 // 1 ms) as a guard. Otherwise the soft limit is an even share of the time
 // for the planned moves (the clock plus the increments to come, less the
 // overhead of each of them), kept within the shares above, and the hard
-// limit follows from it. Both stay within the clock less the overhead, and
-// within 32 bits, for any input.
+// limit a multiple of it within the bounds above. Both stay within the
+// clock less the overhead, and within 32 bits, for any input.
 SearchLimits clock_limits(const Clock& clock, int64_t move_overhead_ms, int legal_moves);
 
 // What the main search thread knows after a completed iteration of a timed
@@ -86,6 +92,7 @@ SearchLimits clock_limits(const Clock& clock, int64_t move_overhead_ms, int lega
 struct IterationOutcome {
     int64_t elapsed_ms;  // since the search started
     int32_t soft_ms;  // of the clock_limits of this search
+    int32_t hard_ms;
     // Completed iterations in a row before this one whose best move was
     // this one's: 0 when it has just changed (and after the first).
     int stable_iterations;
@@ -106,8 +113,11 @@ constexpr int NODE_SHARE_SPREAD_PERCENT = 130;
 constexpr int SCORE_DROP_CAP = 80;
 // The next iteration takes about half to once as long as all before it:
 // it is started only while the time so far is below this share of the
-// scaled soft limit, so that it can be expected to end by that limit.
+// scaled soft limit, so that it can be expected to end by that limit, and
+// below this share of the hard limit, so that the timer is unlikely to
+// throw it away.
 constexpr int NEXT_ITERATION_PERCENT = 60;
+constexpr int NEXT_ITERATION_HARD_PERCENT = 50;
 
 int64_t scaled_soft_ms(const IterationOutcome& outcome);
 
@@ -122,8 +132,7 @@ struct IterationTrend {
     int score = 0;
     int stable_iterations = 0;
 
-    // The outcome of `iteration` (completed `elapsed_ms` after the start of
-    // a search with the soft limit `soft_ms`), which is remembered for the
-    // next.
-    IterationOutcome weigh(const SearchResult& iteration, int64_t elapsed_ms, int32_t soft_ms);
+    // The outcome of `iteration`, completed `elapsed_ms` after the start of
+    // a search with these limits; the iteration is remembered for the next.
+    IterationOutcome weigh(const SearchResult& iteration, int64_t elapsed_ms, const SearchLimits& limits);
 };

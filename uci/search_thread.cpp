@@ -94,7 +94,7 @@ void search_thread_main(const GoParameters& go) {
                          // Raised here, on the thread that searches: the loop
                          // ends before another iteration, the helpers end
                          // theirs, and stop_timer below ends the timer's wait.
-                         if (!start_another_iteration(trend.weigh(iteration, elapsed_ms, limits.soft_ms)))
+                         if (!start_another_iteration(trend.weigh(iteration, elapsed_ms, limits)))
                              stop_flag.store(true, std::memory_order_relaxed);
                      }).best_move;
     if (go.infinite) {

@@ -58,7 +58,7 @@ TEST(SearchLimits, TheWordThatDecides) {
         // Increments or moves to go alone are no clock.
         {"go winc 100 binc 100 movestogo 5", white, 10, 20, {none, unlimited, 127}},
         // Sums beyond 32 bits do not wrap.
-        {"go wtime 2147483647 winc 2147483647 btime 1", white, 10, 20, {858993454, 1717986909, 127}},
+        {"go wtime 2147483647 winc 2147483647 btime 1", white, 10, 20, {536870909, 1073741818, 127}},
     };
     for (const Case& c : cases) {
         const SearchLimits got = go_search_limits(parse_go_line(c.line), c.side, c.overhead, c.legal_moves);
