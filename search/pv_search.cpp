@@ -243,7 +243,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
         const Square from = move_from(m), to = move_to(m);
         const int mover = type_of(pos.board[from]);
         const Piece victim = pos.board[to];
-        const uint64_t nodes_before = root ? s.nodes.load(std::memory_order_relaxed) : 0;
+        if (root) s.root_move_start = s.nodes.load(std::memory_order_relaxed);
         entry->cont_index = uint16_t(mover * 64 + to);
         child_pv.clear();
 
@@ -274,7 +274,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
         unmake_move(pos, m);
 
         if (search_must_stop()) return alpha;
-        if (root) s.root_move_nodes[from][to] += s.nodes.load(std::memory_order_relaxed) - nodes_before;
+        if (root) s.root_move_nodes[from][to] += s.nodes.load(std::memory_order_relaxed) - s.root_move_start;
 
         const bool is_ep = move_flag(m) == en_passant;
         if (score > best_score) {

@@ -51,14 +51,19 @@ struct SearchState {
     // state of a "go" (search/search_threads.h); null for a state that
     // searches alone (bench, self-play, random starts).
     const SearchThreads* group = nullptr;
-    // The nodes below each root move (by origin and target square) since
-    // the search began: written by pv_search at the root, zeroed by
-    // iterative_deepening; the time manager weighs the best move's share.
-    uint64_t root_move_nodes[64][64];
     // The deepest ply reached in the current iteration.
     int32_t sel_depth = 0;
     // The line of the root in the iteration under way.
     PvLine root_pv;
+    // The nodes below each root move (by origin and target square) since
+    // the search began: written by pv_search at the root, zeroed by
+    // iterative_deepening; the time manager weighs the best move's share.
+    // root_move_start is the count when the root move under way began (a
+    // field rather than a local of pv_search, which would stay live across
+    // the recursion at every node). Last, so that the counters that every
+    // node touches stay close together.
+    uint64_t root_move_start = 0;
+    uint64_t root_move_nodes[64][64];
 };
 
 // A state with an empty board: set a position before searching.
