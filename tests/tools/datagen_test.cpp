@@ -118,9 +118,11 @@ TEST_F(SelfPlay, GameEndsAreRecognised) {
         EXPECT_EQ(won.moves.size(), 4u);
     }
 
-    // Dead-level scores late in the game: a draw by adjudication.
+    // Level scores late in the game: a draw by adjudication. How level a
+    // network finds this symmetric pawn ending depends on the network, so
+    // the band is wide; what is tested is the rule, not the evaluation.
     s.draw_plies = 4;
-    s.draw_score = 50;
+    s.draw_score = 300;
     s.draw_from_ply = 6;
     const GameRecord drawn = play_game(test_state(), {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"}, s, rng);
     EXPECT_EQ(drawn.result, datafile::draw);
