@@ -1,14 +1,27 @@
 # Build-time step: copies or decompresses the network block INPUT to OUTPUT
-# and refuses a block whose size is not SIZE bytes.
-#   cmake -DINPUT=... -DOUTPUT=... -DSIZE=... -P stage_network.cmake
-if(INPUT MATCHES "\\.xz$")
-  set(decompress xz -dc)
-elseif(INPUT MATCHES "\\.zst$")
-  set(decompress zstd -dc)
-endif()
+# and refuses a block whose size is not SIZE bytes. The first bytes of INPUT
+# tell what it holds (cmake/network_kind.cmake). An xz block is unpacked by
+# XZ, the xz program, or where that is missing by PYTHON_STAGER under
+# PYTHON (Python 3's lzma module).
+#   cmake -DINPUT=... -DOUTPUT=... -DSIZE=... [-DXZ=...] [-DPYTHON=... -DPYTHON_STAGER=...] -P stage_network.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/network_kind.cmake)
+quillfen_network_kind(${INPUT} kind)
 get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${output_dir})
 file(REMOVE ${OUTPUT})
+if(kind STREQUAL "xz" AND NOT XZ)
+  # The script checks the size and renames the finished block itself.
+  execute_process(COMMAND ${PYTHON} ${PYTHON_STAGER} ${INPUT} ${OUTPUT} ${SIZE} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Network block: '${PYTHON} ${PYTHON_STAGER} ${INPUT}' failed (${result})")
+  endif()
+  return()
+endif()
+if(kind STREQUAL "xz")
+  set(decompress ${XZ} -dc)
+elseif(kind STREQUAL "zstd")
+  set(decompress zstd -dc)
+endif()
 if(decompress)
   execute_process(COMMAND ${decompress} ${INPUT} OUTPUT_FILE ${OUTPUT}.part RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
