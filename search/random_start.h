@@ -30,9 +30,20 @@ struct StartRules {
     int depth = 64;  // depth limit of that quick search
 };
 
-// The lines of an opening book (FEN or EPD, one per line; blank lines and
-// lines that start with '#' are skipped). Empty when the file cannot be read.
-std::vector<std::string> load_openings(const std::string& path);
+// The start lines of an opening book: FEN or EPD, one per line (blank lines
+// and lines that start with '#' are skipped; every other line is kept, so
+// that the draws of a book do not depend on which lines can be read), or
+// PGN (told by its first line, core/pgn_book.h): the final position of each
+// game that can be read, as FEN.
+struct OpeningBook {
+    std::vector<std::string> lines;
+    // Why the book gives no start, "" when it gives some (then `lines` holds
+    // at least one position with a legal move): a file that is missing, a
+    // folder or unreadable, a book without lines, or one whose lines or
+    // games give no position to play from.
+    std::string error;
+};
+OpeningBook load_openings(const std::string& path);
 // The book of a run without one: the start position alone.
 std::vector<std::string> start_position_book();
 

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/position.h"
@@ -83,7 +83,13 @@ bool is_none(std::string book) {
     return book == "none";
 }
 
-void reply_error(const std::string& why) { std::cout << "info string error: genfens: " << why << std::endl; }
+// The reply to a line or a book that gives no starts. A match runner takes
+// every line that begins "info string genfens " as a start: OpenBench's
+// worker stores the rest of the line as its next opening, fails at once on
+// one that is no FEN, and passes over every other line, waiting 15 s for a
+// start that never comes. So the reason begins like a start, and nothing
+// follows it.
+void reply_error(const std::string& why) { std::cout << "info string genfens error: " << why << std::endl; }
 
 }  // namespace
 
@@ -99,9 +105,9 @@ void genfens_command(const std::string& line) {
         openings = start_position_book();
         if (!request.plies_given) request.rules.random_plies = RANDOM_PLIES_FROM_START;
     } else {
-        if (!std::ifstream(request.book)) return reply_error("cannot read the book '" + request.book + "'");
-        openings = load_openings(request.book);
-        if (openings.empty()) return reply_error("no opening lines in the book '" + request.book + "'");
+        OpeningBook book = load_openings(request.book);
+        if (!book.error.empty()) return reply_error(book.error);
+        openings = std::move(book.lines);
     }
 
     const uint32_t hash_mib = hash_size_mib;

@@ -10,8 +10,9 @@
 // worker, seed S, that book (none for "None") and those settings draws the
 // starts of its games (search/random_start.h), and prints each at once as
 // "info string genfens <FEN>" (six fields). Seed and book may be left out
-// (seed 0, no book). A line it cannot take gets the one reply
-// "info string error: genfens: <why>" and nothing else. The draws search
+// (seed 0, no book). The book is FEN/EPD or PGN (load_openings). A line it
+// cannot take, or a book that gives no start, gets the one reply
+// "info string genfens error: <why>" at once and nothing else. The draws search
 // with datagen's table size; afterwards the engine is as after
 // "ucinewgame", with the Hash size set before.
 void genfens_command(const std::string& line);

@@ -162,6 +162,41 @@ TEST(Genfens, StartsAreTheRandomPliesAfterABookLineOrTheStartPosition) {
     }
 }
 
+// A PGN book gives the position each game ends in, from its FEN tag where
+// it has one; the random plies follow, and the move number goes on.
+TEST(Genfens, APgnBookGivesTheFinalPositionOfEachGame) {
+    const std::string after_italian = "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    const std::string after_endgame = "8/3k4/8/8/4P3/8/8/4K3 b - - 0 41";
+    const ScratchBook book({"[Event \"one\"]", "",
+                            "1. e4 e5 2. Nf3 {main line} Nc6 (2... d6) 3. Bc4 Bc5 1/2-1/2", "",
+                            "[Event \"two\"]", "[SetUp \"1\"]", "[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40\"]",
+                            "", "40... Kd7 41. e4 *"});
+    const std::set<std::string> from_italian = reachable(after_italian, 2),
+                                from_endgame = reachable(after_endgame, 2);
+    const std::vector<std::string> fens =
+        genfens("16 seed 3 book " + book.path() + " random-plies 2 balance 0");
+    ASSERT_EQ(fens.size(), 16u);
+    std::set<bool> games;
+    for (const std::string& fen : fens) {
+        const std::string part = position_part(fen);
+        const bool italian = from_italian.count(part) > 0, endgame = from_endgame.count(part) > 0;
+        EXPECT_TRUE(italian || endgame) << fen << " is not two plies after a game of the book";
+        EXPECT_EQ(fields_of(fen)[5], italian ? "5" : "42") << fen;
+        games.insert(italian);
+    }
+    EXPECT_EQ(games.size(), 2u) << "both games give starts";
+}
+
+// OpenBench takes every line that begins like a start at once, and waits
+// out a silence: a book it cannot use gets the reason in that form, alone.
+TEST(Genfens, ABookItCannotUseGetsItsReasonAsOpenBenchReadsStarts) {
+    std::vector<std::string> others;
+    const std::vector<std::string> lines = genfens("64 seed 1 book /no/such/book.pgn", &others);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "error: the book /no/such/book.pgn does not exist");
+    EXPECT_EQ(others.size(), 1u) << "the banner alone";
+}
+
 TEST(Genfens, TheBalanceSearchDropsLopsidedStarts) {
     const std::string queen_up = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const std::string even = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
@@ -182,6 +217,9 @@ TEST(Genfens, TheBalanceSearchDropsLopsidedStarts) {
 TEST(Genfens, ALineItCannotTakeGetsOneErrorLine) {
     const ScratchBook empty({"# nothing but a comment"});
     const ScratchBook finished({"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1"});  // black is mated
+    const ScratchBook unreadable_fens({"not a position", "8/8/8 w - - 0 1"});
+    const ScratchBook illegal_games({"[Event \"x\"]", "1. e4 e4 *", "1. Nf3 Nf6 2. Ke3 *"});
+    const ScratchBook mated_in_pgn({"1. f3 e5 2. g4 Qh4# 0-1"});
     const struct {
         std::string line;
         std::string expected;
@@ -194,9 +232,15 @@ TEST(Genfens, ALineItCannotTakeGetsOneErrorLine) {
         {"genfens 5 seed", "'seed' needs a value"},
         {"genfens 5 seed -3 book None", "the seed must be a whole number"},
         {"genfens 5 seed 18446744073709551616 book None", "the seed must be a whole number"},
-        {"genfens 5 seed 1 book /no/such/book.epd", "cannot read the book '/no/such/book.epd'"},
-        {"genfens 5 seed 1 book " + empty.path(), "no opening lines in the book"},
-        {"genfens 5 seed 1 book " + finished.path() + " random-plies 0", "no playable start position"},
+        {"genfens 5 seed 1 book /no/such/book.epd", "the book /no/such/book.epd does not exist"},
+        {"genfens 5 seed 1 book " + fs::temp_directory_path().string(), "is a folder, not a file"},
+        {"genfens 5 seed 1 book " + empty.path(), "no opening lines in " + empty.path()},
+        {"genfens 5 seed 1 book " + finished.path() + " random-plies 0", "can be played from"},
+        {"genfens 5 seed 1 book " + unreadable_fens.path(), "can be played from"},
+        {"genfens 5 seed 1 book " + illegal_games.path(), "no game of the PGN book"},
+        {"genfens 5 seed 1 book " + illegal_games.path(),
+         "(2 games have a FEN tag or a move that is not legal)"},
+        {"genfens 5 seed 1 book " + mated_in_pgn.path(), "every one is a finished game"},
         {"genfens 5 seed 1 book None random-plies 1001", "random-plies must be a number from 0 to 1000"},
         {"genfens 5 seed 1 book None balance -1", "balance must be a number"},
         {"genfens 5 seed 1 book None balance-nodes x", "balance-nodes must be a number"},
@@ -208,7 +252,7 @@ TEST(Genfens, ALineItCannotTakeGetsOneErrorLine) {
     for (const auto& c : cases) {
         const std::vector<std::string> lines = converse(engine, {c.line}, 120);
         ASSERT_EQ(lines.size(), 1u) << c.line;
-        EXPECT_EQ(lines[0].rfind("info string error: genfens: ", 0), 0u) << c.line << "\n" << lines[0];
+        EXPECT_EQ(lines[0].rfind("info string genfens error: ", 0), 0u) << c.line << "\n" << lines[0];
         EXPECT_NE(lines[0].find(c.expected), std::string::npos) << c.line << "\n" << lines[0];
     }
     // The engine goes on as before.

@@ -42,8 +42,8 @@ options:
   --out FILE         output file (required; replaced if it exists)
   --seed N           random seed (1)
   --workers N        worker processes, one per core (the number of cores)
-  --openings FILE    opening lines, FEN/EPD (none: every game starts from the
-                     start position)
+  --openings FILE    opening lines, FEN/EPD, or PGN games (none: every game
+                     starts from the start position)
   --random-plies N   random legal plies after the opening line (4), or after
                      the start position without --openings (8)
   --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
@@ -380,9 +380,13 @@ int main(int argc, char** argv) {
     Options o;
     std::vector<std::string> passed_on;
     parse(argc, argv, o, passed_on);
-    const std::vector<std::string> openings =
-        o.openings.empty() ? start_position_book() : load_openings(o.openings);
-    if (openings.empty()) arguments::fail("--openings: no opening lines in " + o.openings);
+    OpeningBook book;
+    if (o.openings.empty())
+        book.lines = start_position_book();
+    else
+        book = load_openings(o.openings);
+    if (!book.error.empty()) arguments::fail("--openings: " + book.error);
+    const std::vector<std::string>& openings = book.lines;
     try {
         if (o.worker >= 0) return run_worker(o, openings, o.worker, o.workers, o.out, true);
         if (o.workers == 1) {
