@@ -85,6 +85,8 @@ protected:
         fs::create_directories(folder / "empty_folder");
         std::ofstream(path("openings.epd")) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
         std::ofstream(path("empty.epd")) << "# no lines\n";
+        std::ofstream(path("mated.epd")) << "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1\n";
+        std::ofstream(path("illegal.pgn")) << "[Event \"x\"]\n\n1. e4 e4 *\n";
         std::ofstream(path("junk.bin")) << "not a network, a checkpoint or a game\n";
         std::ofstream(path("empty.qfg"));  // not even the header of a game file
         fs::create_directories(folder / "folder_with_empty");
@@ -198,6 +200,10 @@ TEST_F(BadCommandLine, Datagen) {
             {with({"--openings", path("empty_folder")}),
              "--openings: " + path("empty_folder") + " is a folder"},
             {with({"--openings", path("empty.epd")}), "--openings: no opening lines in " + path("empty.epd")},
+            {with({"--openings", path("mated.epd")}),
+             "--openings: no position of the book " + path("mated.epd") + " can be played from"},
+            {with({"--openings", path("illegal.pgn")}),
+             "--openings: no game of the PGN book " + path("illegal.pgn")},
             {with({"--out", NO_FOLDER}), "--out: cannot write " + NO_FOLDER},
             // A folder that takes no new files: found before any game is played.
             {with({"--out", "/proc/o.qfg"}), "--out: cannot write /proc/o.qfg"},

@@ -303,13 +303,16 @@ TEST(DatagenProgram, GenfensPrintsTheStartsOfItsGames) {
 TEST(DatagenProgram, AFailedRunLeavesNoFileAndOneErrorLine) {
     const std::string folder = temp_path("failed");
     std::filesystem::create_directories(folder);
-    const std::string book = folder + "/finished.epd";
-    std::ofstream(book) << "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1\n";  // black is mated: no start
+    // White is a queen up: a position to play from, which every balance
+    // search refuses, so that the games fail once they begin.
+    const std::string book = folder + "/lopsided.epd";
+    std::ofstream(book) << "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
     for (const char* workers : {"1", "2"}) {
         const std::string out = folder + "/games.qfg";
-        const ProgramOutcome o = run_program({QUILLFEN_DATAGEN, "--games", "4", "--workers", workers,
-                                              "--openings", book, "--random-plies", "0", "--out", out},
-                                             folder);
+        const ProgramOutcome o =
+            run_program({QUILLFEN_DATAGEN, "--games", "4", "--workers", workers, "--openings", book,
+                         "--random-plies", "0", "--balance", "50", "--balance-nodes", "200", "--out", out},
+                        folder);
         EXPECT_EQ(o.status, 1) << workers << " workers\n" << o.err;
         size_t error_lines = 0;
         std::istringstream lines(o.err);
