@@ -34,6 +34,7 @@ void reply_uci() {
                  "option name Threads type spin default 1 min 1 max 256\n"
                  "option name Move Overhead type spin default "
               << DEFAULT_MOVE_OVERHEAD_MS << " min 0 max " << MAX_MOVE_OVERHEAD_MS << "\n"
+              << "option name UCI_ShowWDL type check default false\n"
               << "uciok" << std::endl;
 }
 

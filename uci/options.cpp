@@ -13,6 +13,7 @@
 #include "uci/startup.h"
 
 int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
+bool show_wdl = false;
 
 namespace {
 
@@ -80,5 +81,11 @@ void handle_setoption(const std::string& line) {
         if (!starts_with_number(value)) return;
         const int64_t overhead = parse_option_integer(value);
         if (overhead >= 0 && overhead <= MAX_MOVE_OVERHEAD_MS) move_overhead_ms = int32_t(overhead);
+    } else if (name == "UCI_ShowWDL") {
+        if (value_at == std::string::npos) return;
+        // A check option's two values; anything else changes nothing.
+        const std::string value = option.substr(value_at + 7);
+        if (value == "true") show_wdl = true;
+        if (value == "false") show_wdl = false;
     }
 }

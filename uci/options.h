@@ -8,6 +8,9 @@
 // move for the GUI and the pipe. Written by setoption (command loop, while
 // no search runs), read by the search thread when a "go" starts.
 extern int32_t move_overhead_ms;
+// "UCI_ShowWDL": whether "info" lines carry the win/draw/loss chances. Written
+// by setoption, read by the search thread as it prints.
+extern bool show_wdl;
 
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);

@@ -14,6 +14,7 @@
 #include "search/search_state.h"
 #include "search/search_threads.h"
 #include "search/tt.h"
+#include "search/wdl_model.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 
@@ -37,11 +38,11 @@ void print_info_line(const SearchState& state, const SearchResult& iteration, ui
     // speed; 0 is printed rather than inf.
     const double nps = elapsed_us > 0 ? double(nodes) / double(elapsed_us) * 1e6 : 0.0;
 
-    std::string line = "info depth " + std::to_string(iteration.depth) + " seldepth " +
-                       std::to_string(state.sel_depth) + " score" + score_text(iteration.score) + " nodes " +
-                       std::to_string(nodes) + " nps " + rounded(nps) + " hashfull " +
-                       std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0) +
-                       " pv ";
+    std::string line =
+        "info depth " + std::to_string(iteration.depth) + " seldepth " + std::to_string(state.sel_depth) +
+        " score" + score_text(iteration.score, wdl_material(state.position), show_wdl) + " nodes " +
+        std::to_string(nodes) + " nps " + rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) +
+        " time " + rounded(double(elapsed_us) / 1000.0) + " pv ";
     for (int i = 0; i < iteration.pv.length; ++i) line += move_to_text(iteration.pv.moves[i]) + ' ';
     // Built first and written in one piece: the search thread never touches
     // the stream's format state, which the command loop's thread owns.
@@ -50,10 +51,18 @@ void print_info_line(const SearchState& state, const SearchResult& iteration, ui
 
 }  // namespace
 
-std::string score_text(int score) {
-    if (is_mated_score(score)) return " mate " + std::to_string(-ceil_half(score + mate_score));
-    if (is_mating_score(score)) return " mate " + std::to_string(ceil_half(mate_score - score));
-    return " cp " + std::to_string(score);
+std::string score_text(int score, int material, bool with_wdl) {
+    std::string text;
+    if (is_mated_score(score))
+        text = " mate " + std::to_string(-ceil_half(score + mate_score));
+    else if (is_mating_score(score))
+        text = " mate " + std::to_string(ceil_half(mate_score - score));
+    else
+        text = " cp " + std::to_string(printed_centipawns(score, material));
+    if (!with_wdl) return text;
+    const Wdl wdl = score_wdl(score, material);
+    return text + " wdl " + std::to_string(wdl.win) + ' ' + std::to_string(wdl.draw) + ' ' +
+           std::to_string(wdl.loss);
 }
 
 uint64_t go_node_limit(int64_t nodes) { return nodes > 0 ? uint64_t(nodes) : 0; }

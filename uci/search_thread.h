@@ -10,8 +10,12 @@
 #include "search/time_manager.h"
 #include "uci/go_command.h"
 
-// " cp 35", " mate 3", " mate -2": the score field of an "info" line.
-std::string score_text(int score);
+// " cp 35", " mate 3", " mate -2": the score field of an "info" line for a
+// search score of the side to move, with `material` (wdl_material) on the
+// board: centipawns on the printed scale of search/wdl_model.h, mates in
+// moves; with `with_wdl` followed by the model's chances, " cp 35 wdl 245 690
+// 65" (per mille).
+std::string score_text(int score, int material, bool with_wdl);
 
 // The node budget of a "go": `nodes` when positive, else none (0).
 uint64_t go_node_limit(int64_t nodes);

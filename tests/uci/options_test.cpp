@@ -1,5 +1,5 @@
-// "setoption" for "Hash", "Clear Hash", "Threads" and "Move Overhead", the
-// reading of its number, and "ucinewgame".
+// "setoption" for "Hash", "Clear Hash", "Threads", "Move Overhead" and
+// "UCI_ShowWDL", the reading of its number, and "ucinewgame".
 #include "uci/options.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +123,82 @@ TEST(MoveOverheadOption, TakesValuesInRangeAndIgnoresTheRest) {
     for (const auto& [line, overhead] : rows) {
         handle_setoption(line);
         EXPECT_EQ(move_overhead_ms, overhead) << line;
+    }
+}
+
+TEST(ShowWdlOption, TakesTrueOrFalseAndIgnoresTheRest) {
+    ASSERT_FALSE(show_wdl);
+    const std::pair<const char*, bool> rows[] = {
+        {"setoption name UCI_ShowWDL value true", true},
+        {"setoption name UCI_ShowWDL value false", false},
+        {"setoption name UCI_ShowWDL value true", true},
+        {"setoption name UCI_ShowWDL value yes", true},  // not a check value: unchanged
+        {"setoption name UCI_ShowWDL value 0", true},
+        {"setoption name UCI_ShowWDL value ", true},
+        {"setoption name UCI_ShowWDL value falsely", true},
+        {"setoption name UCI_ShowWDL", true},  // no value
+        {"setoption name uci_showwdl value false", true},  // names are case-sensitive
+        {"setoption name UCI_ShowWDL value false", false},
+        {"setoption name UCI_ShowWDL value TRUE", false},
+    };
+    for (const auto& [line, on] : rows) {
+        handle_setoption(line);
+        EXPECT_EQ(show_wdl, on) << line;
+    }
+}
+
+// Through the binary: the chances follow the score on every "info" line
+// once the option is on, and leave it when it is off again.
+TEST(ShowWdlOption, InfoLinesCarryTheChancesWhenOn) {
+    EngineProcess engine;
+    skip_banner(engine);
+    struct Step {
+        std::vector<std::string> options;
+        const char* fen;
+        bool with_wdl;
+        const char* why;
+    };
+    const char* const MIDDLEGAME = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    const Step steps[] = {
+        {{}, MIDDLEGAME, false, "off by default"},
+        {{"setoption name UCI_ShowWDL value true"}, MIDDLEGAME, true, "on"},
+        {{"setoption name UCI_ShowWDL value on"}, MATE_IN_ONE, true, "a bad value leaves it on"},
+        {{"setoption name UCI_ShowWDL value false"}, MIDDLEGAME, false, "off again"},
+        {{"setoption name UCI_ShowWDL"}, MIDDLEGAME, false, "no value leaves it off"},
+    };
+    for (const Step& step : steps) {
+        std::vector<std::string> commands = step.options;
+        commands.push_back(std::string("position fen ") + step.fen);
+        EXPECT_TRUE(converse(engine, commands).empty()) << step.why;
+        engine.send_line("go depth 6");
+        const std::vector<std::string> lines = engine.read_until("bestmove");
+        int info_lines = 0;
+        for (const std::string& line : lines) {
+            if (!line.starts_with("info depth")) continue;
+            ++info_lines;
+            InfoLine info;
+            ASSERT_TRUE(parse_info_line(line, info)) << step.why << ": " << line;
+            ASSERT_EQ(info.has_wdl, step.with_wdl) << step.why << ": " << line;
+            if (!info.has_wdl) continue;
+            EXPECT_EQ(info.wdl[0] + info.wdl[1] + info.wdl[2], 1000) << line;
+            if (info.score.starts_with("mate ")) {
+                const bool mating = info.score[5] != '-';
+                EXPECT_EQ(info.wdl[0], mating ? 1000 : 0) << line;
+                EXPECT_EQ(info.wdl[2], mating ? 0 : 1000) << line;
+            } else {
+                // The side that the score favours has the better chances.
+                const int cp = std::stoi(info.score.substr(3));
+                if (cp > 0) {
+                    EXPECT_GE(info.wdl[0], info.wdl[2]) << line;
+                }
+                if (cp < 0) {
+                    EXPECT_LE(info.wdl[0], info.wdl[2]) << line;
+                }
+            }
+        }
+        EXPECT_GT(info_lines, 0) << step.why;
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << step.why;
     }
 }
 

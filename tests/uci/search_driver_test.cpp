@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "search/iterative_deepening.h"
+#include "search/wdl_model.h"
 #include "tests/search/search_helpers.h"
 #include "tests/test_helpers.h"
 #include "uci/search_thread.h"
@@ -146,17 +147,36 @@ TEST(NodeBudget, SearchEndsWithinOneQuiescenceTreeOfTheBudget) {
 }
 
 TEST(InfoLine, ScoreField) {
-    const std::pair<int, std::string> cases[] = {
-        {0, " cp 0"},          {-35, " cp -35"},     {31871, " cp 31871"}, {-31871, " cp -31871"},
-        {31872, " mate 64"},   {31996, " mate 2"},   {31997, " mate 1"},   {31998, " mate 1"},
-        {-31996, " mate -2"},  {-31997, " mate -1"}, {-31998, " mate -1"}, {-31999, " mate 0"},
-        {-31872, " mate -64"},
+    // Mates print in moves, whatever the material.
+    const std::pair<int, std::string> mates[] = {
+        {31872, " mate 64"},  {31996, " mate 2"},   {31997, " mate 1"},
+        {31998, " mate 1"},   {-31996, " mate -2"}, {-31997, " mate -1"},
+        {-31998, " mate -1"}, {-31999, " mate 0"},  {-31872, " mate -64"},
     };
-    for (const auto& [score, text] : cases) EXPECT_EQ(score_text(score), text) << score;
+    for (const int material : {WDL_MATERIAL_MIN, WDL_MATERIAL_REFERENCE, WDL_MATERIAL_MAX}) {
+        for (const auto& [score, text] : mates) {
+            EXPECT_EQ(score_text(score, material, false), text) << score;
+            EXPECT_EQ(score_text(score, material, true),
+                      text + (score > 0 ? " wdl 1000 0 0" : " wdl 0 0 1000"))
+                << score;
+        }
+        // Centipawns on the model's scale: the score of an even chance of
+        // winning prints as 100, its negation as -100.
+        const int even = internal_centipawns(100, material);
+        EXPECT_EQ(score_text(0, material, false), " cp 0");
+        EXPECT_EQ(score_text(even, material, false), " cp 100") << material;
+        EXPECT_EQ(score_text(-even, material, false), " cp -100") << material;
+        // The chances follow the figure, in the order win, draw, loss.
+        const Wdl wdl = score_wdl(even, material);
+        EXPECT_EQ(score_text(even, material, true), " cp 100 wdl " + std::to_string(wdl.win) + " " +
+                                                        std::to_string(wdl.draw) + " " +
+                                                        std::to_string(wdl.loss));
+    }
     // The field says "mate" exactly where the search's threshold does.
     for (int score = mate_bound - 3; score <= mate_bound + 3; ++score)
         for (const int signed_score : {score, -score})
-            EXPECT_EQ(score_text(signed_score).starts_with(" mate "), is_mate_score(signed_score))
+            EXPECT_EQ(score_text(signed_score, WDL_MATERIAL_MAX, false).starts_with(" mate "),
+                      is_mate_score(signed_score))
                 << signed_score;
 }
 

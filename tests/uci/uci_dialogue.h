@@ -53,11 +53,13 @@ inline bool is_move_text(const std::string& text) {
 }
 
 // An "info" line taken apart; false when it is not exactly
-// "info depth D seldepth S score cp|mate N nodes N nps N hashfull N time N pv "
-// followed by moves, each followed by one space.
+// "info depth D seldepth S score cp|mate N [wdl W D L] nodes N nps N hashfull N
+// time N pv " followed by moves, each followed by one space.
 struct InfoLine {
     int depth = 0;
     std::string score;  // "cp 20", "mate -2"
+    bool has_wdl = false;
+    int wdl[3] = {0, 0, 0};  // win, draw, loss in per mille, when has_wdl
     uint64_t nodes = 0;
     std::vector<std::string> pv;
 };
@@ -67,6 +69,16 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
     size_t start = 0;
     for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
         words.push_back(line.substr(start, space - start));
+    // The chances after the score are taken out first; the rest has fixed places.
+    info.has_wdl = words.size() > 8 && words[8] == "wdl";
+    if (info.has_wdl) {
+        if (words.size() < 12) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!is_number(words[9 + i], false)) return false;
+            info.wdl[i] = std::stoi(words[9 + i]);
+        }
+        words.erase(words.begin() + 8, words.begin() + 12);
+    }
     if (start != line.size() || words.size() < 17) return false;  // must end with a space
     const char* labels[] = {"info",     "depth", nullptr, "seldepth", nullptr, "score",
                             nullptr,    nullptr, "nodes", nullptr,    "nps",   nullptr,
