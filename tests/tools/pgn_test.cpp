@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "search/score.h"
+#include "search/wdl_model.h"
 #include "tests/child_process.h"
 #include "tools/datafile/game_format.h"
 #include "tools/datafile/text_input.h"
@@ -160,45 +161,54 @@ PgnGame one_game(const std::string& fen, const std::vector<std::string>& sans, c
 
 TEST(PgnToGame, ScoresAndTrainingFlagsFollowTheMoveComments) {
     const char* const BLACK_TO_MOVE = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    // A capture changes the material: the figure belongs to the position before it.
+    const char* const PAWNS_MEET = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2";
+    // printed: `score` is the comment's figure (white's view), which the
+    // stored score must print as again at the position's material; else
+    // `score` is the stored score itself.
     const struct {
         const char* fen;
         const char* san;
         const char* comment;
         bool train;
-        int score;  // stored: centipawns, white's view
+        bool printed;
+        int score;
         const char* why;
     } cases[] = {
-        {"startpos", "e4", "+0.35/12 0.003s, n=1579, sd=7", true, 35, "fastchess's comment"},
-        {BLACK_TO_MOVE, "e5", "+0.35/12 0.003s, n=1579, sd=7", true, -35, "black's view turned to white's"},
-        {"startpos", "e4", "-1.07/5", true, -107, "OpenBench's compact comment"},
-        {"startpos", "e4", "+0.35/12, line=e2e4 e7e5", true, 35, "compact, with a line"},
-        {"startpos", "e4", "0.00/6 0.000s, n=1028, sd=9", true, 0, "a zero has no sign"},
-        {"startpos", "e4", "+0.35/12 0.003s, n=1, sd=3, White wins by adjudication", true, 35,
+        {"startpos", "e4", "+0.35/12 0.003s, n=1579, sd=7", true, true, 35, "fastchess's comment"},
+        {BLACK_TO_MOVE, "e5", "+0.35/12 0.003s, n=1579, sd=7", true, true, -35,
+         "black's view turned to white's"},
+        {"startpos", "e4", "-1.07/5", true, true, -107, "OpenBench's compact comment"},
+        {"startpos", "e4", "+0.35/12, line=e2e4 e7e5", true, true, 35, "compact, with a line"},
+        {"startpos", "e4", "0.00/6 0.000s, n=1028, sd=9", true, false, 0, "a zero has no sign"},
+        {"startpos", "e4", "+0.35/12 0.003s, n=1, sd=3, White wins by adjudication", true, true, 35,
          "the last move"},
-        {"startpos", "e4", "+0.35/0 0.001s, n=3, sd=0", false, 35, "depth 0: no iteration completed"},
-        {"startpos", "e4", "book", false, 0, "a book move"},
-        {"startpos", "e4", "unknown", false, 0, "no score"},
-        {"startpos", "e4", "", false, 0, "no comment"},
-        {"startpos", "e4", "0.35", false, 0, "no depth"},
-        {"startpos", "e4", "+318.71/20", true, mate_bound, "the largest centipawn score"},
-        {"startpos", "e4", "+318.72/20", false, mate_bound, "beyond it: held there and not trained"},
-        {BLACK_TO_MOVE, "e5", "+400.00/20", false, -mate_bound, "far beyond, from black's view"},
+        {"startpos", "e4", "+0.35/0 0.001s, n=3, sd=0", false, true, 35, "depth 0: no iteration completed"},
+        {"startpos", "e4", "book", false, false, 0, "a book move"},
+        {"startpos", "e4", "unknown", false, false, 0, "no score"},
+        {"startpos", "e4", "", false, false, 0, "no comment"},
+        {"startpos", "e4", "0.35", false, false, 0, "no depth"},
+        {"startpos", "e4", "+150.00/20", true, true, 15000, "a large figure within the search's scores"},
+        {"startpos", "e4", "+318.72/20", false, false, mate_bound, "beyond them: held there and not trained"},
+        {BLACK_TO_MOVE, "e5", "+400.00/20", false, false, -mate_bound, "far beyond, from black's view"},
         // So is one whose centipawns pass 2^31 or 2^32, which an int wraps.
-        {"startpos", "e4", "+21474836.48/5", false, mate_bound, "2^31 centipawns"},
-        {"startpos", "e4", "+42949672.96/5", false, mate_bound, "2^32 centipawns"},
-        {BLACK_TO_MOVE, "e5", "+999999999.99/5", false, -mate_bound, "the most digits a comment holds"},
-        {"startpos", "e4", "-999999999/5", false, -mate_bound, "nine digits, no fraction"},
-        {"startpos", "e4", "+M3/5 0.001s, n=2958, sd=3", false, mate_score - 5,
+        {"startpos", "e4", "+21474836.48/5", false, false, mate_bound, "2^31 centipawns"},
+        {"startpos", "e4", "+42949672.96/5", false, false, mate_bound, "2^32 centipawns"},
+        {BLACK_TO_MOVE, "e5", "+999999999.99/5", false, false, -mate_bound,
+         "the most digits a comment holds"},
+        {"startpos", "e4", "-999999999/5", false, false, -mate_bound, "nine digits, no fraction"},
+        {"startpos", "e4", "+M3/5 0.001s, n=2958, sd=3", false, false, mate_score - 5,
          "mating in 3 moves (5 plies)"},
-        {BLACK_TO_MOVE, "e5", "-M2/127 0.001s", false, mate_score - 4, "black mated in 2 moves (4 plies)"},
+        {BLACK_TO_MOVE, "e5", "-M2/127 0.001s", false, false, mate_score - 4,
+         "black mated in 2 moves (4 plies)"},
         // A mate too far for the band of mate scores stays one, at its edge.
-        {"startpos", "e4", "+M999999999/5", false, mate_bound + 1, "a mate of nine digits"},
-        {BLACK_TO_MOVE, "e5", "-M999999999/5", false, mate_bound + 1, "black mated in nine digits"},
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "+0.50/8", false, 50, "a capture"},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "+0.50/8", false, 50, "en passant"},
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=N", "+9.00/8", false, 900, "a promotion"},
-        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "Kd1", "-0.50/8", false, -50, "in check"},
-        {"4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", "O-O", "+0.50/8", true, 50, "castling is quiet"},
+        {"startpos", "e4", "+M999999999/5", false, false, mate_bound + 1, "a mate of nine digits"},
+        {BLACK_TO_MOVE, "e5", "-M999999999/5", false, false, mate_bound + 1, "black mated in nine digits"},
+        {PAWNS_MEET, "exd5", "+5.00/8", false, true, 500, "a capture"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "+0.50/8", false, true, 50, "en passant"},
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=N", "+9.00/8", false, true, 900, "a promotion"},
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "Kd1", "-0.50/8", false, true, -50, "in check"},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", "O-O", "+0.50/8", true, true, 50, "castling is quiet"},
     };
     GameRecord record;
     std::vector<BoardState> states;
@@ -209,7 +219,52 @@ TEST(PgnToGame, ScoresAndTrainingFlagsFollowTheMoveComments) {
         ASSERT_EQ(verdict.kind, PgnVerdict::taken) << c.why << ": " << verdict.why;
         ASSERT_EQ(record.moves.size(), 1u) << c.why;
         EXPECT_EQ(record.moves[0].train, c.train) << c.why;
-        EXPECT_EQ(record.moves[0].score, c.score) << c.why;
+        if (!c.printed) {
+            EXPECT_EQ(record.moves[0].score, c.score) << c.why;
+            continue;
+        }
+        Position pos;
+        GameHistory history;
+        ASSERT_EQ(set_from_fen(pos, history, c.fen), 0) << c.fen;
+        EXPECT_EQ(printed_centipawns(record.moves[0].score, wdl_material(pos)), c.score) << c.why;
+        // On the search's scale, not the printed one.
+        EXPECT_NE(record.moves[0].score, c.score) << c.why;
+    }
+}
+
+// The engine prints a search score on the model's scale, a match runner
+// writes it into its PGN in pawns, and the import reads it back: the stored
+// score is the search's to within the printed figure's resolution, and it
+// prints as that figure again.
+TEST(PgnToGame, PrintedScoresComeBackOnTheSearchScale) {
+    const std::pair<const char*, const char*> positions[] = {
+        {"startpos", "Nf3"},  // the most material
+        {"r1bqk2r/pp3ppp/2n2n2/3p4/3P4/2N2N2/PP3PPP/R1BQK2R w KQkq - 0 9", "a3"},  // a middlegame
+        {"8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 b - - 0 40", "Kf6"},  // a rook ending, black
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e3"},  // below the model's least
+    };
+    const int scores[] = {0, 1, -1, 7, -13, 50, 99, -100, 137, 250, -333, 480, 1000, -2500, 12000};
+    GameRecord record;
+    std::vector<BoardState> states;
+    for (const auto& [fen, san] : positions) {
+        Position pos;
+        GameHistory history;
+        ASSERT_EQ(set_from_fen(pos, history, fen), 0) << fen;
+        const int material = wdl_material(pos);
+        const double a = wdl_a(material);
+        for (const int score : scores) {
+            const int printed = printed_centipawns(score, material);
+            char comment[64];
+            std::snprintf(comment, sizeof comment, "%s%d.%02d/14 0.100s, n=52011, sd=20",
+                          printed < 0 ? "-" : "+", std::abs(printed) / 100, std::abs(printed) % 100);
+            PgnGame game = one_game(fen, {san}, "1/2-1/2");
+            game.moves[0].comment = comment;
+            ASSERT_EQ(pgn_to_game(game, record, states).kind, PgnVerdict::taken) << fen << " " << comment;
+            const int stored = pos.side_to_move == white ? record.moves[0].score : -record.moves[0].score;
+            EXPECT_TRUE(record.moves[0].train) << fen << " " << comment;
+            EXPECT_LE(std::abs(stored - score), a / 200 + 0.5) << fen << " " << score << " " << comment;
+            EXPECT_EQ(printed_centipawns(stored, material), printed) << fen << " " << score << " " << comment;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/movegen.h"
 #include "core/position.h"
 #include "search/score.h"
+#include "search/wdl_model.h"
 #include "tools/datafile/replay.h"
 
 namespace datafile {
@@ -250,10 +251,14 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
                           position_to_fen(pos) + ")");
         const MoveComment said = read_move_comment(pgn.moves[i].comment);
         int score = 0;
+        // The search's score behind the comment: the engine printed it on
+        // the scale of search/wdl_model.h, for this position's material.
+        const int internal =
+            said.kind == MoveComment::score ? internal_centipawns(said.centipawns, wdl_material(pos)) : 0;
         if (said.kind == MoveComment::score) {
-            // A centipawn figure beyond any non-mate score is held at the
-            // largest one: it never reads as a mate.
-            score = std::clamp(said.centipawns, -mate_bound, mate_bound);
+            // A figure beyond any non-mate score is held at the largest one:
+            // it never reads as a mate.
+            score = std::clamp(internal, -mate_bound, mate_bound);
         } else if (said.kind == MoveComment::mate) {
             // Mate in n moves is 2n - 1 plies for the mating side, 2n for
             // the mated side; a mate too far for the band of mate scores
@@ -264,8 +269,7 @@ PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<Board
             score = said.mate_moves > 0 ? distance : -distance;
         }
         // A depth of 0: the engine completed no iteration, its score means nothing.
-        const bool evaluated =
-            said.kind == MoveComment::score && said.depth > 0 && !is_mate_score(said.centipawns);
+        const bool evaluated = said.kind == MoveComment::score && said.depth > 0 && !is_mate_score(internal);
         MoveEntry entry;
         entry.move = move;
         entry.score = int16_t(pos.side_to_move == white ? score : -score);

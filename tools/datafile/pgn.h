@@ -76,12 +76,12 @@ struct PgnVerdict {
 
 // Plays the game on a position of its own (`states` holds the records of its
 // moves) and fills `record`: the start (the FEN tag, or the start position),
-// every move with its score (white's view, centipawns; 0 for a book or
-// unknown move) and datagen's training flag (is_training_position: a
-// scored move of a completed search, not a mate, not a capture or
-// promotion, not in check), the result, and the ending that the final
-// position shows (checkmate, stalemate, repetition, fifty moves,
-// insufficient material; otherwise the match runner adjudicated it).
+// every move with its score (white's view, on the search's scale: the
+// comment's printed centipawns mapped back through search/wdl_model.h with
+// the material before the move; 0 for a book or unknown move) and datagen's training flag
+// (is_training_position: a scored move of a completed search, not a mate, not a capture or promotion, not in
+// check), the result, and the ending that the final position shows (checkmate, stalemate, repetition, fifty
+// moves, insufficient material; otherwise the match runner adjudicated it).
 PgnVerdict pgn_to_game(const PgnGame& pgn, GameRecord& record, std::vector<BoardState>& states);
 
 }  // namespace datafile
