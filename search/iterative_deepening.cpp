@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "core/clock.h"
+#include "core/movegen.h"
 #include "search/score.h"
 #include "search/search_control.h"
 #include "search/search_stack.h"
@@ -58,33 +60,70 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     // share on (check_node_budget); alone, at the budget itself.
     state.node_check_at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
 
+    // MultiPV: as many lines as asked for, at most as many as the root
+    // has moves to search.
+    MoveList legal;
+    generate_legal(state.position, legal);
+    const int root_moves = state.search_move_count != 0 ? state.search_move_count : legal.count();
+    const int line_count = std::max(1, std::min(state.multipv, root_moves));
+    state.ranked_lines.assign(size_t(line_count), RankedLine{});
+    state.ranked_move_count = 0;
+
     // An interrupted iteration is thrown away, a completed one is reported
     // and its first move kept. A root search that fails outside its window
     // leaves the line of the last completed iteration in place (fail low) or
     // starts it with the move that failed high; either way the root is
-    // searched again before anything is reported.
-    AspirationWindow window;
+    // searched again before anything is reported. With several lines, each
+    // has its own window about its own last score, and the root search of
+    // each leaves out the moves ranked before it in this iteration.
+    std::vector<AspirationWindow> windows(static_cast<size_t>(line_count));
+    // The lines of the iteration under way, swapped in once it completes.
+    std::vector<RankedLine> next_lines(static_cast<size_t>(line_count));
     for (int iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
-        state.sel_depth = 0;
-        window.centre(result.score, iteration_depth);
-        int score;
-        int root_searches = 0;
-        do {
-            score = pv_search(state, window.alpha, window.beta, iteration_depth, root_pv, false,
-                              &state.stack[ROOT_ENTRY]);
-            ++root_searches;
-        } while (!search_must_stop() && !window.accept(score));
+        state.ranked_move_count = 0;
+        int first_root_searches = 0;
+        for (int line = 0; line < line_count && !search_must_stop(); ++line) {
+            const RankedLine& previous = state.ranked_lines[size_t(line)];
+            RankedLine& ranked = next_lines[size_t(line)];
+            AspirationWindow& window = windows[size_t(line)];
+            if (line_count > 1) root_pv = previous.pv;
+            state.sel_depth = 0;
+            window.centre(previous.score, iteration_depth);
+            int score;
+            int root_searches = 0;
+            do {
+                score = pv_search(state, window.alpha, window.beta, iteration_depth, root_pv, false,
+                                  &state.stack[ROOT_ENTRY]);
+                ++root_searches;
+            } while (!search_must_stop() && !window.accept(score));
+            if (search_must_stop()) break;
+            if (line == 0) first_root_searches = root_searches;
+            ranked.score = score;
+            ranked.sel_depth = state.sel_depth;
+            ranked.pv = root_pv;
+            if (root_pv.length > 0) state.ranked_moves[state.ranked_move_count++] = root_pv.moves[0];
+        }
         if (search_must_stop()) break;
-        result.score = score;
-        result.root_searches = root_searches;
-        result.pv = root_pv;
-        if (root_pv.length > 0) result.best_move = root_pv.moves[0];
+        // A later line can score above an earlier one (the search of each
+        // sees a different table); the ranking is by score, ties in the
+        // order searched.
+        if (line_count > 1)
+            std::stable_sort(next_lines.begin(), next_lines.end(),
+                             [](const RankedLine& a, const RankedLine& b) { return a.score > b.score; });
+        state.ranked_lines.swap(next_lines);
+        state.ranked_move_count = 0;
+        const RankedLine& best = state.ranked_lines[0];
+        result.score = best.score;
+        result.root_searches = first_root_searches;
+        result.pv = best.pv;
+        if (best.pv.length > 0) result.best_move = best.pv.moves[0];
         result.best_move_nodes =
             state.root_move_nodes[move_from(result.best_move)][move_to(result.best_move)];
         result.depth = iteration_depth;
         result.nodes = state.nodes;
         if (after_iteration) after_iteration(result);
     }
+    state.ranked_move_count = 0;
     result.nodes = state.nodes;
     return result;
 }

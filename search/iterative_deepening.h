@@ -72,7 +72,11 @@ using AfterIteration = std::function<void(const SearchResult&)>;
 // window above on a fresh search stack, the node count reset first. An iteration
 // is complete once its score lies inside its window. The loop ends
 // after iteration `depth_limit` (at most MAX_SEARCH_DEPTH) or as soon as
-// stop_flag is set; an interrupted iteration is thrown away. stop_flag is
+// stop_flag is set; an interrupted iteration is thrown away. With the
+// state's multipv above 1 each iteration ranks that many root moves (at most
+// as many as it may search), each with a root search of its own that leaves
+// out the moves ranked before it; the lines, best first, are in the state's
+// ranked_lines, the first of them in the result. stop_flag is
 // not touched here: the caller arms it (start_timer, search_fixed_depth).
 SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
                                  const AfterIteration& after_iteration = {});

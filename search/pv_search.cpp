@@ -223,6 +223,7 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
         const Move m = picker_move(picked);
         const int h = picker_score(picked);
         if (!is_legal(pos, m)) continue;
+        if (root && root_move_excluded(s, m)) continue;
 
         const bool in_quiets = picker.stage == STAGE_QUIETS;
         if (!root && in_quiets) {

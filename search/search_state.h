@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/position.h"
 #include "nnue/accumulator.h"
@@ -23,6 +24,14 @@
 #include "search/search_stack.h"
 
 class SearchThreads;
+
+// One ranked root line of an iteration (MultiPV): its score, the deepest ply
+// its search reached and its moves.
+struct RankedLine {
+    int score = 0;
+    int sel_depth = 0;
+    PvLine pv;
+};
 
 struct SearchState {
     Position position;
@@ -55,6 +64,21 @@ struct SearchState {
     int32_t sel_depth = 0;
     // The line of the root in the iteration under way.
     PvLine root_pv;
+    // How many root lines each iteration ranks (MultiPV): the best move, then
+    // the best of the others, and so on, each searched in full. Set by
+    // whoever starts the search; helpers rank one.
+    int multipv = 1;
+    // The root moves the search may play ("go searchmoves"); none: every
+    // legal move. Set by whoever starts the search, on every thread.
+    int search_move_count = 0;
+    Move search_moves[256];
+    // The root moves already ranked in the iteration under way, which the
+    // root search of the next line leaves out.
+    int ranked_move_count = 0;
+    Move ranked_moves[256];
+    // The lines of the last completed iteration, best first (multipv of
+    // them, or fewer when the root has fewer moves).
+    std::vector<RankedLine> ranked_lines;
     // The nodes below each root move (by origin and target square) since
     // the search began: written by pv_search at the root, zeroed by
     // iterative_deepening; the time manager weighs the best move's share.
@@ -73,6 +97,20 @@ std::unique_ptr<SearchState> make_search_state();
 // accumulators; returns what set_from_fen returns, and on a rejected text
 // changes nothing.
 int set_search_position(SearchState& state, const std::string& fen);
+
+// Whether the root search leaves `m` out: not among the search moves, or
+// ranked already in this iteration. Both lists are empty in an ordinary
+// search, which this tests with two loads.
+inline bool root_move_excluded(const SearchState& state, Move m) {
+    if (state.search_move_count != 0) {
+        bool allowed = false;
+        for (int i = 0; i < state.search_move_count; ++i) allowed |= state.search_moves[i] == m;
+        if (!allowed) return true;
+    }
+    for (int i = 0; i < state.ranked_move_count; ++i)
+        if (state.ranked_moves[i] == m) return true;
+    return false;
+}
 
 // One more node of the state's search.
 inline void count_node(SearchState& state) {

@@ -35,6 +35,7 @@ void reply_uci() {
                  "option name Move Overhead type spin default "
               << DEFAULT_MOVE_OVERHEAD_MS << " min 0 max " << MAX_MOVE_OVERHEAD_MS << "\n"
               << "option name UCI_ShowWDL type check default false\n"
+              << "option name MultiPV type spin default 1 min 1 max " << MAX_MULTIPV << "\n"
               << "uciok" << std::endl;
 }
 

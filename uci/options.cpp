@@ -14,6 +14,7 @@
 
 int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 bool show_wdl = false;
+int multipv_lines = 1;
 
 namespace {
 
@@ -87,5 +88,9 @@ void handle_setoption(const std::string& line) {
         const std::string value = option.substr(value_at + 7);
         if (value == "true") show_wdl = true;
         if (value == "false") show_wdl = false;
+    } else if (name == "MultiPV") {
+        if (value_at == std::string::npos) return;
+        const int64_t lines = parse_option_integer(option.substr(value_at + 7));
+        if (lines >= 1 && lines <= MAX_MULTIPV) multipv_lines = int(lines);
     }
 }

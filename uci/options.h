@@ -12,6 +12,12 @@ extern int32_t move_overhead_ms;
 // by setoption, read by the search thread as it prints.
 extern bool show_wdl;
 
+// "MultiPV": how many root lines a "go" ranks and reports, 1 to
+// MAX_MULTIPV. Written by setoption, read by the search thread when a "go"
+// starts.
+constexpr int MAX_MULTIPV = 256;
+extern int multipv_lines;
+
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);
 

@@ -31,22 +31,43 @@ std::string rounded(double value) {
     return text;
 }
 
-// `nodes`: the nodes of every thread so far.
-void print_info_line(const SearchState& state, const SearchResult& iteration, uint64_t nodes) {
+// One line of an iteration: `multipv` is the line's rank from 1, 0 when the
+// search ranks one line only (the line then has no "multipv" field);
+// `material` is the root's wdl_material.
+std::string info_line(int depth, int sel_depth, int multipv, int score, int material, const PvLine& pv,
+                      uint64_t nodes) {
     const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
     // An iteration finished within the first microsecond has no measurable
     // speed; 0 is printed rather than inf.
     const double nps = elapsed_us > 0 ? double(nodes) / double(elapsed_us) * 1e6 : 0.0;
 
-    std::string line =
-        "info depth " + std::to_string(iteration.depth) + " seldepth " + std::to_string(state.sel_depth) +
-        " score" + score_text(iteration.score, wdl_material(state.position), show_wdl) + " nodes " +
-        std::to_string(nodes) + " nps " + rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) +
-        " time " + rounded(double(elapsed_us) / 1000.0) + " pv ";
-    for (int i = 0; i < iteration.pv.length; ++i) line += move_to_text(iteration.pv.moves[i]) + ' ';
+    std::string line = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(sel_depth);
+    if (multipv > 0) line += " multipv " + std::to_string(multipv);
+    line += " score" + score_text(score, material, show_wdl) + " nodes " + std::to_string(nodes) + " nps " +
+            rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) + " time " +
+            rounded(double(elapsed_us) / 1000.0) + " pv ";
+    for (int i = 0; i < pv.length; ++i) line += move_to_text(pv.moves[i]) + ' ';
+    return line;
+}
+
+// The lines of a completed iteration, best first; `nodes`: the nodes of
+// every thread so far.
+void print_iteration(const SearchState& state, const SearchResult& iteration, uint64_t nodes) {
     // Built first and written in one piece: the search thread never touches
     // the stream's format state, which the command loop's thread owns.
-    std::cout << line << std::endl;
+    const int material = wdl_material(state.position);
+    if (state.ranked_lines.size() <= 1) {
+        std::cout << info_line(iteration.depth, state.sel_depth, 0, iteration.score, material, iteration.pv,
+                               nodes)
+                  << std::endl;
+        return;
+    }
+    for (size_t i = 0; i < state.ranked_lines.size(); ++i) {
+        const RankedLine& line = state.ranked_lines[i];
+        std::cout << info_line(iteration.depth, line.sel_depth, int(i + 1), line.score, material, line.pv,
+                               nodes)
+                  << std::endl;
+    }
 }
 
 }  // namespace
@@ -93,11 +114,12 @@ void search_thread_main(const GoParameters& go) {
     state.node_limit = go.infinite ? 0 : go_node_limit(go.nodes);
     // The budget, and the "info" lines, count the helpers' nodes too.
     state.group = &threads;
+    state.multipv = multipv_lines;
     start_timer(limits.hard_ms);
     threads.start_helpers(limits.depth_limit);
     IterationTrend trend;
     Move best_move = iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
-                         print_info_line(state, iteration, threads.nodes());
+                         print_iteration(state, iteration, threads.nodes());
                          if (limits.soft_ms == NO_SOFT_LIMIT) return;
                          const int64_t elapsed_ms = (now_ns() - search_start_time) / 1'000'000;
                          // Raised here, on the thread that searches: the loop
@@ -119,6 +141,7 @@ void search_thread_main(const GoParameters& go) {
     threads.wait_for_helpers();
     state.node_limit = 0;
     state.group = nullptr;
+    state.multipv = 1;
 
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move beats

@@ -53,13 +53,16 @@ inline bool is_move_text(const std::string& text) {
 }
 
 // An "info" line taken apart; false when it is not exactly
-// "info depth D seldepth S score cp|mate N [wdl W D L] nodes N nps N hashfull N
-// time N pv " followed by moves, each followed by one space.
+// "info depth D seldepth S [multipv M] score cp|mate N [wdl W D L]
+// [lowerbound|upperbound] nodes N nps N hashfull N time N pv " followed by
+// moves, each followed by one space.
 struct InfoLine {
     int depth = 0;
+    int multipv = 0;  // 0: no "multipv" field
     std::string score;  // "cp 20", "mate -2"
     bool has_wdl = false;
     int wdl[3] = {0, 0, 0};  // win, draw, loss in per mille, when has_wdl
+    std::string bound;  // "lowerbound", "upperbound" or "" (exact)
     uint64_t nodes = 0;
     std::vector<std::string> pv;
 };
@@ -69,7 +72,16 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
     size_t start = 0;
     for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
         words.push_back(line.substr(start, space - start));
-    // The chances after the score are taken out first; the rest has fixed places.
+    if (start != line.size()) return false;  // must end with a space
+    // The optional fields are taken out, leaving the fixed layout below.
+    info.multipv = 0;
+    info.bound.clear();
+    if (words.size() > 6 && words[5] == "multipv") {
+        if (!is_number(words[6]) || words[6] == "0") return false;
+        info.multipv = std::stoi(words[6]);
+        words.erase(words.begin() + 5, words.begin() + 7);
+    }
+    // The chances after the score.
     info.has_wdl = words.size() > 8 && words[8] == "wdl";
     if (info.has_wdl) {
         if (words.size() < 12) return false;
@@ -79,7 +91,11 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
         }
         words.erase(words.begin() + 8, words.begin() + 12);
     }
-    if (start != line.size() || words.size() < 17) return false;  // must end with a space
+    if (words.size() > 8 && (words[8] == "lowerbound" || words[8] == "upperbound")) {
+        info.bound = words[8];
+        words.erase(words.begin() + 8);
+    }
+    if (words.size() < 17) return false;
     const char* labels[] = {"info",     "depth", nullptr, "seldepth", nullptr, "score",
                             nullptr,    nullptr, "nodes", nullptr,    "nps",   nullptr,
                             "hashfull", nullptr, "time",  nullptr,    "pv"};
@@ -95,4 +111,13 @@ inline bool parse_info_line(const std::string& line, InfoLine& info) {
     for (const std::string& move : info.pv)
         if (!is_move_text(move)) return false;
     return true;
+}
+
+// The score of a parsed line as one number for comparisons: centipawns,
+// mates far above (and being mated far below) any of them, a nearer mate
+// above a farther one.
+inline int comparable_score(const InfoLine& info) {
+    const int value = std::stoi(info.score.substr(info.score.find(' ') + 1));
+    if (info.score.rfind("mate ", 0) != 0) return value;
+    return value > 0 ? 100000 - value : -100000 - value;
 }
