@@ -1,5 +1,7 @@
 #include "search/search_threads.h"
 
+#include <algorithm>
+
 #include "core/position.h"
 #include "nnue/accumulator.h"
 #include "search/iterative_deepening.h"
@@ -70,6 +72,9 @@ void SearchThreads::start_helpers(int depth_limit) {
         // Copied here, before the main thread searches: the main state's
         // records do not change while the copy is made.
         copy_game(main.position, main.game_history, helper.position, helper.game_history);
+        // Every thread searches the same root moves.
+        helper.search_move_count = main.search_move_count;
+        std::copy(main.search_moves, main.search_moves + main.search_move_count, helper.search_moves);
         // Counted from zero before the helper runs, so that the group's
         // total never includes the last search's nodes.
         helper.nodes.store(0, std::memory_order_relaxed);

@@ -43,9 +43,9 @@ public:
     // job must have ended.
     void run_main(std::function<void()> job);
 
-    // Main search thread: every helper copies the main state's game, rebuilds
-    // its accumulators and searches it with iterative deepening up to
-    // `depth_limit`, until stop_flag is raised. The caller has cleared
+    // Main search thread: every helper copies the main state's game and its
+    // search moves, rebuilds its accumulators and searches it with iterative
+    // deepening up to `depth_limit`, until stop_flag is raised. The caller has cleared
     // stop_flag before.
     void start_helpers(int depth_limit);
     // Main search thread: returns once every helper has ended its search

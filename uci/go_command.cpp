@@ -1,5 +1,6 @@
 #include "uci/go_command.h"
 
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,14 +22,25 @@ void finish_search_thread() {
 }  // namespace
 
 GoParameters parse_go_line(const std::string& line) {
+    static const std::set<std::string> keywords = {"depth",       "movetime",  "wtime", "btime",    "winc",
+                                                   "binc",        "movestogo", "nodes", "infinite", "perft",
+                                                   "searchmoves", "ponder",    "mate"};
     GoParameters go;
     std::istringstream words(line);
     std::string word;
     words >> word;  // "go"
     // A failed read leaves 0 (or the 32-bit limit on overflow) in the value
     // and the stream failed, which ends the loop: the rest is ignored.
+    bool taking_moves = false;
     while (words >> word) {
-        if (word == "depth")
+        if (taking_moves && keywords.count(word) == 0) {
+            go.searchmoves.push_back(word);
+            continue;
+        }
+        taking_moves = false;
+        if (word == "searchmoves")
+            taking_moves = true;
+        else if (word == "depth")
             words >> go.depth;
         else if (word == "movetime")
             words >> go.movetime;

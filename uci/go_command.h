@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a "go" line asks for; every value is 0 when its word is absent.
 struct GoParameters {
@@ -20,6 +21,9 @@ struct GoParameters {
     int64_t nodes = 0;  // node budget; 0 or less: none
     bool infinite = false;
     bool perft = false;
+    // The words after "searchmoves" up to the next word of the line, as
+    // given: the search reads them against the legal moves.
+    std::vector<std::string> searchmoves;
 
     bool operator==(const GoParameters&) const = default;
 };
@@ -28,7 +32,8 @@ struct GoParameters {
 // that is not a number ends the reading and is 0 (its word still counts as
 // given); a number beyond 32 bits
 // (64 bits for `nodes`) becomes the nearest limit; a repeated word keeps its
-// last value.
+// last value. "searchmoves" takes every word after it that is no other
+// word of the line.
 GoParameters parse_go_line(const std::string& line);
 
 // Runs the perft report, or starts a detached search thread and returns.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/clock.h"
+#include "core/move_text.h"
 #include "core/movegen.h"
 #include "core/notation.h"
 #include "core/position.h"
@@ -106,8 +107,18 @@ void search_thread_main(const GoParameters& go) {
     SearchState& state = threads.state(0);
     MoveList legal;
     generate_legal(state.position, legal);
+    // "searchmoves": the legal ones among them, each once; none left means
+    // every move. The helpers copy them (start_helpers).
+    state.search_move_count = 0;
+    for (const std::string& text : go.searchmoves) {
+        const Move move = match_move_text(state.position, text);
+        bool known = move == 0;
+        for (int i = 0; i < state.search_move_count; ++i) known |= state.search_moves[i] == move;
+        if (!known) state.search_moves[state.search_move_count++] = move;
+    }
+    const int root_moves = state.search_move_count != 0 ? state.search_move_count : legal.count();
     const SearchLimits limits =
-        go_search_limits(go, state.position.side_to_move, move_overhead_ms, legal.count());
+        go_search_limits(go, state.position.side_to_move, move_overhead_ms, root_moves);
 
     // Set for this search only: a later "go" without `nodes` has no budget.
     // An analysis has none either: it ends on "stop" alone.
@@ -144,9 +155,15 @@ void search_thread_main(const GoParameters& go) {
     state.multipv = 1;
 
     if (best_move == 0) {
-        // Stopped before the first iteration completed: any legal move beats
-        // none; without one (mate, stalemate) the null move is reported.
-        if (legal.count() > 0) best_move = legal.moves[0];
+        // Stopped before the first iteration completed: any legal move (of
+        // the search moves) beats none; without one (mate, stalemate) the
+        // null move is reported.
+        if (state.search_move_count != 0)
+            best_move = state.search_moves[0];
+        else if (legal.count() > 0)
+            best_move = legal.moves[0];
     }
+    // The search moves belonged to this "go" only.
+    state.search_move_count = 0;
     std::cout << "bestmove " + move_to_text(best_move) << std::endl;
 }

@@ -39,6 +39,11 @@ GoParameters with_nodes(GoParameters go, int64_t nodes) {
     return go;
 }
 
+GoParameters with_moves(GoParameters go, std::vector<std::string> moves) {
+    go.searchmoves = std::move(moves);
+    return go;
+}
+
 GoParameters with_marks(GoParameters go, bool infinite, bool perft, int32_t perft_depth = 0) {
     go.infinite = infinite;
     go.perft = perft;
@@ -70,7 +75,13 @@ TEST(GoParser, ReadsWordsAndValues) {
         // Unknown words and stray numbers are passed over.
         {"go ponder wtime 100", on_clock(values(0, 0, 100, 0, 0, 0, 0))},
         {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8",
-         on_clock(with_nodes(values(0, 0, 0, 8, 0, 0, 0), 5))},
+         on_clock(with_nodes(with_moves(values(0, 0, 0, 8, 0, 0, 0), {"e2e4"}), 5))},
+        // "searchmoves" takes every word up to the next word of the line,
+        // moves or not: the search drops those that name no legal move.
+        {"go searchmoves e2e4 d2d4 depth 3", with_moves(values(3, 0, 0, 0, 0, 0, 0), {"e2e4", "d2d4"})},
+        {"go depth 3 searchmoves e2e9 xyz 7 a2a3",
+         with_moves(values(3, 0, 0, 0, 0, 0, 0), {"e2e9", "xyz", "7", "a2a3"})},
+        {"go searchmoves infinite", with_marks(values(0, 0, 0, 0, 0, 0, 0), true, false)},
         // The node budget: 64 bits, any sign (0 or less means none).
         {"go nodes 25000", with_nodes(values(0, 0, 0, 0, 0, 0, 0), 25000)},
         {"go wtime 9000 nodes 99999999999 depth 4",
@@ -97,7 +108,8 @@ TEST(GoParser, ReadsWordsAndValues) {
                                      << " wtime " << got.wtime << " btime " << got.btime << " winc "
                                      << got.winc << " binc " << got.binc << " movestogo " << got.movestogo
                                      << " perft " << got.perft << "/" << got.perft_depth << " infinite "
-                                     << got.infinite << " nodes " << got.nodes << " clock " << got.clock;
+                                     << got.infinite << " nodes " << got.nodes << " clock " << got.clock
+                                     << " searchmoves " << got.searchmoves.size();
     }
 }
 
@@ -591,3 +603,56 @@ TEST(GoCommand, MateAndStalemateReports) {
 }
 
 }  // namespace
+
+// "go searchmoves": only those root moves are searched, on every thread,
+// whatever ends the search; moves that are not legal are dropped, and when
+// none is left every move is searched.
+TEST(GoCommand, SearchmovesRestrictTheRoot) {
+    struct Case {
+        std::string position, go;
+        std::set<std::string> allowed;  // empty: any legal move
+    };
+    const Case cases[] = {
+        {"position startpos", "go depth 7 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}},
+        {"position startpos", "go searchmoves g1h3 depth 6", {"g1h3"}},
+        // Illegal and unreadable moves are dropped.
+        {"position startpos", "go depth 6 searchmoves e2e5 b1b3 zz a2a3 a2a3", {"a2a3"}},
+        {"position startpos", "go nodes 20000 searchmoves b2b4 b1c3", {"b2b4", "b1c3"}},
+        // None left: every move.
+        {"position startpos", "go depth 5 searchmoves e7e5 e1e2", {}},
+        // A move that escapes the mate in one is the only one searched.
+        {"position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "go depth 6 searchmoves h2h3", {"h2h3"}},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const char* threads : {"1", "3"}) {
+        engine.send_line(std::string("setoption name Threads value ") + threads);
+        for (const Case& c : cases) {
+            const std::string where = c.position + ", " + c.go + ", Threads " + threads;
+            engine.send_line(c.position);
+            const std::set<std::string> legal = legal_moves(engine);
+            const std::set<std::string>& allowed = c.allowed.empty() ? legal : c.allowed;
+            engine.send_line(c.go);
+            const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+            int iterations = 0;
+            for (const std::string& line : lines) {
+                InfoLine info;
+                if (!parse_info_line(line, info)) continue;
+                ++iterations;
+                ASSERT_FALSE(info.pv.empty()) << where;
+                EXPECT_EQ(allowed.count(info.pv[0]), 1u) << where << ": " << line;
+            }
+            EXPECT_GT(iterations, 0) << where;
+            const std::string best = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+            EXPECT_EQ(allowed.count(best), 1u) << where << ": " << lines.back();
+        }
+    }
+    // Stopped at once, before any iteration has completed: still one of them.
+    for (int i = 0; i < 20; ++i) {
+        engine.send_line("position startpos");
+        engine.send_line("go infinite searchmoves h2h3");
+        engine.send_line("stop");
+        const std::string best = engine.read_until("bestmove").back();
+        EXPECT_EQ(best.substr(0, 14), "bestmove h2h3") << best;
+    }
+}

@@ -15,7 +15,7 @@ namespace {
 std::set<std::string> legal_moves(EngineProcess& engine) {
     std::set<std::string> moves;
     for (const std::string& line : converse(engine, {"go perft 1"}))
-        if (line.size() > 4 && line.find(": 1") != std::string::npos)
+        if (line.find(": 1") != std::string::npos && is_move_text(line.substr(0, line.find(':'))))
             moves.insert(line.substr(0, line.find(':')));
     return moves;
 }
@@ -108,6 +108,23 @@ TEST(MultiPv, OptionValues) {
         engine.send_line(step.setoption);
         engine.send_line("go depth 4");
         expect_ranked(engine.read_until("bestmove", 60), 4, step.lines, legal, step.setoption);
+    }
+}
+
+// With "searchmoves" the lines rank the moves given, on every thread count;
+// fewer moves than lines: each of them once.
+TEST(MultiPv, RanksOnlyTheSearchMoves) {
+    const std::set<std::string> given = {"a2a3", "g1f3", "e2e4", "b2b3"};
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const char* threads : {"1", "2"}) {
+        for (const auto& [multipv, count] : {std::pair{"3", 3u}, std::pair{"10", 4u}}) {
+            converse(engine, {std::string("setoption name Threads value ") + threads,
+                              std::string("setoption name MultiPV value ") + multipv});
+            engine.send_line("go depth 7 searchmoves a2a3 g1f3 e2e4 b2b3");
+            expect_ranked(engine.read_until("bestmove", 120), 7, count, given,
+                          std::string("MultiPV ") + multipv + ", Threads " + threads);
+        }
     }
 }
 
