@@ -136,12 +136,30 @@ SearchResult search_fixed_depth(SearchState& state, int depth, const AfterIterat
 void start_timer(int32_t hard_ms) {
     stop_flag.store(false);
     search_start_time = now_ns();
+    // A ponder search's clock starts again at its "ponderhit" (one that came
+    // before this line starts it here, a moment later).
+    clock_start_time.store(search_start_time);
     timer_thread = std::thread(timer_thread_main, hard_ms);
 }
 
 void stop_timer() {
     request_stop();
     join_timer();
+}
+
+void wait_for_ponderhit() {
+    std::unique_lock lock(timer_mutex);
+    timer_cv.wait(lock, [] { return stop_request.load() || !pondering.load(); });
+}
+
+void ponder_hit() {
+    {
+        std::lock_guard lock(timer_mutex);
+        if (!pondering.load()) return;
+        clock_start_time.store(now_ns());
+        pondering.store(false);
+    }
+    timer_cv.notify_all();
 }
 
 void join_timer() {
@@ -158,6 +176,9 @@ void request_stop() {
 
 void timer_thread_main(int32_t milliseconds) {
     std::unique_lock lock(timer_mutex);
+    // A ponder search has no time limit until its "ponderhit"; the hard
+    // limit counts from then.
+    timer_cv.wait(lock, [] { return stop_request.load() || !pondering.load(); });
     // The predicate catches a request made before this thread began to wait.
     const auto requested = [] { return stop_request.load(); };
     if (milliseconds == UNTIL_STOPPED)

@@ -99,9 +99,17 @@ void stop_timer();
 // analysis that has searched all it can waits here for its "stop".
 void join_timer();
 
+// Returns once a ponder search has had its "ponderhit" or a stop has been
+// requested (at once when the search does not ponder).
+void wait_for_ponderhit();
+// "ponderhit": a ponder search becomes a timed one, its clock starting now;
+// without one, nothing happens.
+void ponder_hit();
+
 // Sets stop_request under timer_mutex and wakes the timer.
 void request_stop();
 
 // Waits for a stop request, at most `milliseconds` (UNTIL_STOPPED: without
-// a time-out), then sets stop_request and stop_flag.
+// a time-out) counted from the "ponderhit" of a ponder search, then sets
+// stop_request and stop_flag.
 void timer_thread_main(int32_t milliseconds);

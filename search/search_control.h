@@ -45,5 +45,17 @@ extern std::condition_variable timer_cv;
 // (search_is_running, wait_for_finishing_search), which waits for the
 // lowering on finish_cv.
 extern std::atomic<bool> search_thread_busy;
+
+// The running "go" ponders: it searches without a clock until "ponderhit"
+// (which lowers this, and from then on the limits of its clock hold) or
+// "stop". Written only while holding timer_mutex: raised or lowered by
+// handle_go before the search thread exists, lowered by ponderhit, which
+// notifies timer_cv. Read by the timer's wait, by the search thread's time
+// decisions and by its wait for the end of a finished ponder search.
+extern std::atomic<bool> pondering;
+// When the time manager's clock began (steady clock, nanoseconds): the
+// start of the search, or the "ponderhit" of a ponder search. Written by
+// start_timer and by ponderhit, read by the search thread.
+extern std::atomic<int64_t> clock_start_time;
 extern std::mutex finish_mutex;
 extern std::condition_variable finish_cv;

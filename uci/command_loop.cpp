@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "search/iterative_deepening.h"
 #include "search/time_manager.h"
 #include "uci/diagnostics.h"
 #include "uci/genfens.h"
@@ -36,6 +37,7 @@ void reply_uci() {
               << DEFAULT_MOVE_OVERHEAD_MS << " min 0 max " << MAX_MOVE_OVERHEAD_MS << "\n"
               << "option name UCI_ShowWDL type check default false\n"
               << "option name MultiPV type spin default 1 min 1 max " << MAX_MULTIPV << "\n"
+              << "option name Ponder type check default false\n"
               << "uciok" << std::endl;
 }
 
@@ -78,8 +80,9 @@ Verdict execute(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     normalize_command_line(line);
     if (search_is_running()) {
-        // While a search runs only "stop" and "quit" are acted on.
+        // While a search runs only "stop", "ponderhit" and "quit" are acted on.
         if (line == "stop") stop_search();
+        if (line == "ponderhit") ponder_hit();
         return line == "quit" ? Verdict::quit : Verdict::keep_going;
     }
     wait_for_finishing_search();

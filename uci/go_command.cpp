@@ -60,6 +60,8 @@ GoParameters parse_go_line(const std::string& line) {
             words >> go.nodes;
         else if (word == "infinite")
             go.infinite = true;
+        else if (word == "ponder")
+            go.ponder = true;
         else if (word == "perft") {
             words >> go.perft_depth;
             go.perft = true;
@@ -79,6 +81,8 @@ void handle_go(const std::string& line) {
     {
         std::lock_guard lock(timer_mutex);
         stop_request.store(false);
+        // An analysis stays one: "ponderhit" changes nothing there.
+        pondering.store(go.ponder && !go.infinite);
     }
     {
         // The search counts as running from here on: a "stop" sent right

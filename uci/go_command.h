@@ -20,6 +20,8 @@ struct GoParameters {
     int32_t perft_depth = 0;
     int64_t nodes = 0;  // node budget; 0 or less: none
     bool infinite = false;
+    // "ponder": searched without a clock until "ponderhit" or "stop".
+    bool ponder = false;
     bool perft = false;
     // The words after "searchmoves" up to the next word of the line, as
     // given: the search reads them against the legal moves.
@@ -40,7 +42,8 @@ GoParameters parse_go_line(const std::string& line);
 void handle_go(const std::string& line);
 
 // True from the moment "go" starts a search until a stop has been requested
-// or its timer has fired; the command loop then acts only on "stop" and "quit".
+// or its timer has fired; the command loop then acts only on "stop",
+// "ponderhit", "isready" and "quit".
 bool search_is_running();
 
 // "stop" while a search runs.

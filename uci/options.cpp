@@ -15,6 +15,7 @@
 int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 bool show_wdl = false;
 int multipv_lines = 1;
+bool ponder_enabled = false;
 
 namespace {
 
@@ -88,6 +89,12 @@ void handle_setoption(const std::string& line) {
         const std::string value = option.substr(value_at + 7);
         if (value == "true") show_wdl = true;
         if (value == "false") show_wdl = false;
+    } else if (name == "Ponder") {
+        // The GUI's to use: the engine ponders when it is told to ("go
+        // ponder") and names its ponder move in any case.
+        if (value_at == std::string::npos) return;
+        const std::string value = option.substr(value_at + 7);
+        if (value == "true" || value == "false") ponder_enabled = value == "true";
     } else if (name == "MultiPV") {
         if (value_at == std::string::npos) return;
         const int64_t lines = parse_option_integer(option.substr(value_at + 7));

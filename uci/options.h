@@ -17,6 +17,8 @@ extern bool show_wdl;
 // starts.
 constexpr int MAX_MULTIPV = 256;
 extern int multipv_lines;
+// "Ponder": whether the GUI will let the engine ponder. Nothing depends on it.
+extern bool ponder_enabled;
 
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);

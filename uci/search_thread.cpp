@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/clock.h"
+#include "core/make_move.h"
 #include "core/move_text.h"
 #include "core/movegen.h"
 #include "core/notation.h"
@@ -73,6 +74,24 @@ void print_iteration(const SearchState& state, const SearchResult& iteration, ui
 
 }  // namespace
 
+Move ponder_move(Position& pos, const SearchResult& result, Move best_move) {
+    if (best_move == 0) return 0;
+    if (result.pv.length >= 2 && result.pv.moves[0] == best_move) return result.pv.moves[1];
+    // The table's move in the position after the best move, if it is
+    // legal there (the slot may be another position's).
+    BoardState state;
+    make_move(pos, best_move, state);
+    const TTEntry entry = tt_load(tt_slot(pos.state->key));
+    Move reply = 0;
+    if (entry.key == pos.state->key && entry.move != 0) {
+        MoveList legal;
+        generate_legal(pos, legal);
+        if (legal.contains(entry.move)) reply = entry.move;
+    }
+    unmake_move(pos, best_move);
+    return reply;
+}
+
 std::string score_text(int score, int material, bool with_wdl) {
     std::string text;
     if (is_mated_score(score))
@@ -129,22 +148,30 @@ void search_thread_main(const GoParameters& go) {
     start_timer(limits.hard_ms);
     threads.start_helpers(limits.depth_limit);
     IterationTrend trend;
-    Move best_move = iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
-                         print_iteration(state, iteration, threads.nodes());
-                         if (limits.soft_ms == NO_SOFT_LIMIT) return;
-                         const int64_t elapsed_ms = (now_ns() - search_start_time) / 1'000'000;
-                         // Raised here, on the thread that searches: the loop
-                         // ends before another iteration, the helpers end
-                         // theirs, and stop_timer below ends the timer's wait.
-                         if (!start_another_iteration(trend.weigh(iteration, elapsed_ms, limits)))
-                             stop_flag.store(true, std::memory_order_relaxed);
-                     }).best_move;
+    const SearchResult result =
+        iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
+            print_iteration(state, iteration, threads.nodes());
+            if (limits.soft_ms == NO_SOFT_LIMIT) return;
+            // A ponder search's clock starts at its "ponderhit"; until then the
+            // iterations are weighed but none is refused.
+            const int64_t elapsed_ms = (now_ns() - clock_start_time.load()) / 1'000'000;
+            const IterationOutcome outcome = trend.weigh(iteration, elapsed_ms, limits);
+            // Raised here, on the thread that searches: the loop ends before
+            // another iteration, the helpers end theirs, and stop_timer below
+            // ends the timer's wait.
+            if (!pondering.load() && !start_another_iteration(outcome))
+                stop_flag.store(true, std::memory_order_relaxed);
+        });
+    Move best_move = result.best_move;
     if (go.infinite) {
         // An analysis whose iterations ended early (a mate found, the
         // deepest depth reached) holds its move until "stop" or "quit": the
         // GUI waits for the answer to its "stop", not for one before it.
         join_timer();
     } else {
+        // So does a ponder search until its "ponderhit": after it, the
+        // search has done all it was asked for.
+        wait_for_ponderhit();
         // Ends the timer's wait when the depth or node limit came first.
         stop_timer();
     }
@@ -165,5 +192,7 @@ void search_thread_main(const GoParameters& go) {
     }
     // The search moves belonged to this "go" only.
     state.search_move_count = 0;
-    std::cout << "bestmove " + move_to_text(best_move) << std::endl;
+    const Move reply = ponder_move(state.position, result, best_move);
+    std::cout << "bestmove " + move_to_text(best_move) + (reply ? " ponder " + move_to_text(reply) : "")
+              << std::endl;
 }

@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "core/position.h"
 #include "core/types.h"
+#include "search/iterative_deepening.h"
 #include "search/time_manager.h"
 #include "uci/go_command.h"
+
+// The move named after "ponder" in "bestmove": the second move of the
+// result's line when it starts with `best_move`, else the table's move in
+// the position after `best_move` when it is legal there; 0 when neither is
+// known. `pos` is left as it was.
+Move ponder_move(Position& pos, const SearchResult& result, Move best_move);
 
 // " cp 35", " mate 3", " mate -2": the score field of an "info" line for a
 // search score of the side to move, with `material` (wdl_material) on the

@@ -39,6 +39,11 @@ GoParameters with_nodes(GoParameters go, int64_t nodes) {
     return go;
 }
 
+GoParameters pondering(GoParameters go) {
+    go.ponder = true;
+    return go;
+}
+
 GoParameters with_moves(GoParameters go, std::vector<std::string> moves) {
     go.searchmoves = std::move(moves);
     return go;
@@ -73,7 +78,8 @@ TEST(GoParser, ReadsWordsAndValues) {
         {"go depth 3 infinite", with_marks(values(3, 0, 0, 0, 0, 0, 0), true, false)},
         {"go perft 3 depth 9", with_marks(values(9, 0, 0, 0, 0, 0, 0), false, true, 3)},
         // Unknown words and stray numbers are passed over.
-        {"go ponder wtime 100", on_clock(values(0, 0, 100, 0, 0, 0, 0))},
+        {"go mate 3 ponder", pondering(values(0, 0, 0, 0, 0, 0, 0))},
+        {"go ponder wtime 100", pondering(on_clock(values(0, 0, 100, 0, 0, 0, 0)))},
         {"go 17 searchmoves e2e4 nodes 5 mate 2 btime 8",
          on_clock(with_nodes(with_moves(values(0, 0, 0, 8, 0, 0, 0), {"e2e4"}), 5))},
         // "searchmoves" takes every word up to the next word of the line,
@@ -109,7 +115,7 @@ TEST(GoParser, ReadsWordsAndValues) {
                                      << got.winc << " binc " << got.binc << " movestogo " << got.movestogo
                                      << " perft " << got.perft << "/" << got.perft_depth << " infinite "
                                      << got.infinite << " nodes " << got.nodes << " clock " << got.clock
-                                     << " searchmoves " << got.searchmoves.size();
+                                     << " searchmoves " << got.searchmoves.size() << " ponder " << got.ponder;
     }
 }
 
@@ -144,7 +150,7 @@ TEST(GoCommand, DepthFivePrintsFiveIterationsThenALegalMove) {
             EXPECT_FALSE(info.pv.empty()) << lines[i];
         }
         ASSERT_EQ(lines[5].rfind("bestmove ", 0), 0u);
-        const std::string best = lines[5].substr(9);
+        const std::string best = bestmove_of(lines[5]);
         EXPECT_EQ(legal_here.count(best), 1u) << lines[5];
         // The move played is the first move of the last reported line.
         EXPECT_EQ(lines[4].find(" pv " + best + " "), lines[4].find(" pv ")) << lines[4];
@@ -261,7 +267,7 @@ TEST(GoCommand, HelperThreadsKeepTheProtocolOfOneThread) {
             EXPECT_GE(info.nodes, previous_nodes) << lines[i];
             previous_nodes = info.nodes;
         }
-        const std::string best = lines[9].substr(9);
+        const std::string best = bestmove_of(lines[9]);
         EXPECT_EQ(legal_here.count(best), 1u) << lines[9];
         EXPECT_EQ(lines[8].find(" pv " + best + " "), lines[8].find(" pv ")) << lines[8];
     }
@@ -461,7 +467,7 @@ std::pair<int, std::string> deepest_and_best(const std::vector<std::string>& lin
     for (const std::string& line : lines) {
         InfoLine info;
         if (parse_info_line(line, info)) deepest = std::max(deepest, info.depth);
-        if (line.rfind("bestmove ", 0) == 0) best = line.substr(9);
+        if (line.rfind("bestmove ", 0) == 0) best = bestmove_of(line);
     }
     return {deepest, best};
 }
@@ -525,7 +531,7 @@ TEST(GoCommand, OneLegalMoveIsPlayedAfterAShortSearch) {
         engine.send_line(std::string("setoption name Threads value ") + threads);
         engine.send_line("go wtime 100000000 btime 100000000 winc 1000 binc 1000");
         const std::vector<std::string> lines = engine.read_until("bestmove", 120);
-        EXPECT_EQ(lines.back(), "bestmove e8e7") << threads << " threads";
+        EXPECT_EQ(bestmove_of(lines.back()), "e8e7") << threads << " threads";
         EXPECT_GE(deepest_and_best(lines).first, 1) << threads << " threads";
     }
 }
@@ -643,7 +649,7 @@ TEST(GoCommand, SearchmovesRestrictTheRoot) {
                 EXPECT_EQ(allowed.count(info.pv[0]), 1u) << where << ": " << line;
             }
             EXPECT_GT(iterations, 0) << where;
-            const std::string best = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+            const std::string best = bestmove_of(lines.back());
             EXPECT_EQ(allowed.count(best), 1u) << where << ": " << lines.back();
         }
     }
@@ -653,6 +659,6 @@ TEST(GoCommand, SearchmovesRestrictTheRoot) {
         engine.send_line("go infinite searchmoves h2h3");
         engine.send_line("stop");
         const std::string best = engine.read_until("bestmove").back();
-        EXPECT_EQ(best.substr(0, 14), "bestmove h2h3") << best;
+        EXPECT_EQ(bestmove_of(best), "h2h3") << best;
     }
 }

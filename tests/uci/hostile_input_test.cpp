@@ -329,7 +329,7 @@ void expect_one_search(EngineProcess& engine, const std::string& line) {
     for (const std::string& reply : lines) {
         if (reply.rfind("bestmove ", 0) != 0) continue;
         ++bestmoves;
-        EXPECT_TRUE(is_move_text(reply.substr(9))) << line << ": " << reply;
+        EXPECT_TRUE(is_move_text(bestmove_of(reply))) << line << ": " << reply;
     }
     EXPECT_EQ(bestmoves, 1) << line;
 }

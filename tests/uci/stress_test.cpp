@@ -83,7 +83,7 @@ void run_rapid_cycles(int threads) {
                 if (i % 5 == 3)
                     EXPECT_EQ(line, "bestmove 0000") << "cycle " << i;
                 else
-                    EXPECT_TRUE(is_move_text(line.substr(9))) << "cycle " << i << ": " << line;
+                    EXPECT_TRUE(is_move_text(bestmove_of(line))) << "cycle " << i << ": " << line;
             }
             // The isready of a cycle waits for its search; the one sent
             // during the search is dropped.

@@ -52,6 +52,28 @@ inline bool is_move_text(const std::string& text) {
     return text.size() == 4 || std::string("nbrq").find(text[4]) != std::string::npos;
 }
 
+// A "bestmove" line taken apart: "bestmove M" or "bestmove M ponder P", M
+// a move in coordinate text or "0000", P a move; `ponder` is "" when the
+// line names none. False for any other line.
+inline bool parse_bestmove(const std::string& line, std::string& best, std::string& ponder) {
+    if (line.rfind("bestmove ", 0) != 0) return false;
+    const size_t space = line.find(' ', 9);
+    best = line.substr(9, space == std::string::npos ? std::string::npos : space - 9);
+    ponder.clear();
+    if (!is_move_text(best) && best != "0000") return false;
+    if (space == std::string::npos) return true;
+    if (line.compare(space, 8, " ponder ") != 0) return false;
+    ponder = line.substr(space + 8);
+    return best != "0000" && is_move_text(ponder);
+}
+
+// The move of a "bestmove" line, or a text that is no move when the line is
+// not one.
+inline std::string bestmove_of(const std::string& line) {
+    std::string best, ponder;
+    return parse_bestmove(line, best, ponder) ? best : "<no bestmove line: " + line + ">";
+}
+
 // An "info" line taken apart; false when it is not exactly
 // "info depth D seldepth S [multipv M] score cp|mate N [wdl W D L]
 // [lowerbound|upperbound] nodes N nps N hashfull N time N pv " followed by
