@@ -9,6 +9,7 @@
 #include "uci/genfens.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
+#include "uci/output.h"
 #include "uci/position_command.h"
 
 void normalize_command_line(std::string& line) {
@@ -52,7 +53,7 @@ const CommandRow COMMAND_TABLE[] = {
     {"position",
      [](const std::string& line) { handle_position(line.size() > 9 ? line.substr(9) : std::string()); }},
     {"go", [](const std::string& line) { handle_go(line); }},
-    {"isready", [](const std::string&) { std::cout << "readyok" << std::endl; }},
+    {"isready", [](const std::string&) { write_line("readyok"); }},
     {"ucinewgame", [](const std::string&) { handle_ucinewgame(); }},
     {"uci", [](const std::string&) { reply_uci(); }},
     {"eval", [](const std::string&) { print_eval(); }},
@@ -80,9 +81,12 @@ Verdict execute(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     normalize_command_line(line);
     if (search_is_running()) {
-        // While a search runs only "stop", "ponderhit" and "quit" are acted on.
+        // While a search runs only "stop", "ponderhit", "isready" and "quit"
+        // are acted on: a GUI that asks whether the engine is alive during
+        // an analysis is answered at once, and the search goes on.
         if (line == "stop") stop_search();
         if (line == "ponderhit") ponder_hit();
+        if (line == "isready") write_line("readyok");
         return line == "quit" ? Verdict::quit : Verdict::keep_going;
     }
     wait_for_finishing_search();

@@ -18,6 +18,7 @@
 #include "search/tt.h"
 #include "search/wdl_model.h"
 #include "uci/options.h"
+#include "uci/output.h"
 #include "uci/startup.h"
 
 namespace {
@@ -55,20 +56,19 @@ std::string info_line(int depth, int sel_depth, int multipv, int score, int mate
 // The lines of a completed iteration, best first; `nodes`: the nodes of
 // every thread so far.
 void print_iteration(const SearchState& state, const SearchResult& iteration, uint64_t nodes) {
-    // Built first and written in one piece: the search thread never touches
-    // the stream's format state, which the command loop's thread owns.
+    // Built first and written in one piece (write_line): the search thread
+    // never touches the stream's format state, and its lines never mix
+    // with the command loop's.
     const int material = wdl_material(state.position);
     if (state.ranked_lines.size() <= 1) {
-        std::cout << info_line(iteration.depth, state.sel_depth, 0, iteration.score, material, iteration.pv,
-                               nodes)
-                  << std::endl;
+        write_line(
+            info_line(iteration.depth, state.sel_depth, 0, iteration.score, material, iteration.pv, nodes));
         return;
     }
     for (size_t i = 0; i < state.ranked_lines.size(); ++i) {
         const RankedLine& line = state.ranked_lines[i];
-        std::cout << info_line(iteration.depth, line.sel_depth, int(i + 1), line.score, material, line.pv,
-                               nodes)
-                  << std::endl;
+        write_line(
+            info_line(iteration.depth, line.sel_depth, int(i + 1), line.score, material, line.pv, nodes));
     }
 }
 
@@ -193,6 +193,5 @@ void search_thread_main(const GoParameters& go) {
     // The search moves belonged to this "go" only.
     state.search_move_count = 0;
     const Move reply = ponder_move(state.position, result, best_move);
-    std::cout << "bestmove " + move_to_text(best_move) + (reply ? " ponder " + move_to_text(reply) : "")
-              << std::endl;
+    write_line("bestmove " + move_to_text(best_move) + (reply ? " ponder " + move_to_text(reply) : ""));
 }

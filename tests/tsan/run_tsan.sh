@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the engine and the protocol tests with ThreadSanitizer in a build
 # folder of their own and runs the tests of search control through the
-# engine binary: "go", "stop", "quit", "isready" and their races with the
-# search and timer threads. Registered as the CTest test "tsan_search_control";
+# engine binary: "go", "stop", "ponderhit", "quit", "isready" and their
+# races with the search and timer threads. Registered as the CTest test "tsan_search_control";
 # fails on any report (halt_on_error) or failing test.
 #
 #   run_tsan.sh SOURCE_DIR BUILD_DIR GENERATOR
@@ -24,4 +24,4 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # clock, which the instrumented build (several times slower) cannot meet on
 # a busy machine; they say nothing about races.
 "$build_dir/uci_tests" --gtest_brief=1 \
-    --gtest_filter='GoCommand.*:Stress.*-GoCommand.DepthLimitCountsOverClocksButNotOverMovetime:GoCommand.ShortClockIsAnsweredInTime'
+    --gtest_filter='GoCommand.*:Stress.*:Ponder.*-GoCommand.DepthLimitCountsOverClocksButNotOverMovetime:GoCommand.ShortClockIsAnsweredInTime'

@@ -299,7 +299,7 @@ TEST(GoCommand, NodeBudgetCountsEveryThread) {
     }
 }
 
-TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
+TEST(GoCommand, InfiniteSearchIgnoresEverythingButStopAndIsready) {
     EngineProcess engine;
     skip_banner(engine);
     engine.send_line("go infinite");
@@ -308,8 +308,14 @@ TEST(GoCommand, InfiniteSearchIgnoresEverythingButStop) {
     engine.send_line("position startpos moves e2e4");
     engine.send_line("d");
     engine.send_line("uci");
+    engine.send_line("isready");
+    // Both "isready" are answered at once, and the search goes on.
+    std::vector<std::string> answered = engine.read_until("readyok");
+    ASSERT_EQ(answered.back(), "readyok");
+    answered = engine.read_until("readyok");
+    ASSERT_EQ(answered.back(), "readyok");
     std::string output = engine.drain(0.5);
-    EXPECT_EQ(output.find("readyok"), std::string::npos);
+    for (const std::string& line : answered) output += line + "\n";
     EXPECT_EQ(output.find("uciok"), std::string::npos);
     EXPECT_EQ(output.find("bestmove"), std::string::npos);
     EXPECT_EQ(output.find("FEN"), std::string::npos);
@@ -358,12 +364,17 @@ TEST(GoCommand, InfiniteSearchAnswersOnlyStop) {
             ASSERT_EQ(lines.back().rfind("info depth 127 ", 0), 0u) << c.go << ": " << lines.back();
             EXPECT_TRUE(lines_starting(lines, "bestmove").empty()) << c.go;
         }
-        // Waiting, it still drops every line but "stop" and "quit".
+        // Waiting, it still drops every line but "stop", "isready" and
+        // "quit", and answers "isready" at once.
+        engine.send_line("uci");
         engine.send_line("isready");
-        const std::string waiting = engine.drain(0.7);
+        const std::vector<std::string> answered = engine.read_until("readyok", 60);
+        EXPECT_EQ(answered.back(), "readyok") << c.go;
+        std::string waiting = engine.drain(0.7);
+        for (const std::string& line : answered) waiting += line + "\n";
         EXPECT_EQ(waiting.find("bestmove"), std::string::npos) << c.position << " " << c.go << ":\n"
                                                                << waiting;
-        EXPECT_EQ(waiting.find("readyok"), std::string::npos) << c.go;
+        EXPECT_EQ(waiting.find("uciok"), std::string::npos) << c.go;
 
         engine.send_line("stop");
         engine.send_line("isready");

@@ -128,14 +128,20 @@ TEST(Ponder, PonderhitAndStopRaces) {
                 burst += "ponderhit\ngo ponder movetime 20\nponderhit\nstop\n";
                 break;
             default:
-                burst += "go ponder nodes 2000\nstop\n";
+                burst += "go ponder nodes 2000\nisready\nstop\n";
                 break;
         }
     }
     EngineProcess engine;
     skip_banner(engine);
-    engine.send(burst);
-    const std::vector<std::string> lines = converse(engine, {}, 120);
+    engine.send(burst + "isready\n");
+    // One "readyok" for each "isready": during the search or after it.
+    std::vector<std::string> lines;
+    for (int answered = 0; answered < ROUNDS / 5 + 1; ++answered) {
+        const std::vector<std::string> part = engine.read_until("readyok", 120);
+        ASSERT_EQ(part.back(), "readyok") << "after " << answered << " answers";
+        lines.insert(lines.end(), part.begin(), part.end());
+    }
     int bestmoves = 0;
     for (const std::string& line : lines) {
         if (line.rfind("bestmove ", 0) != 0) continue;

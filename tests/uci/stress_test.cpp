@@ -14,6 +14,16 @@ namespace {
 
 const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// Whether cycle i starts a search that only "stop" ends: "infinite"
+// anywhere, and "go" without a limit ("nodes 0" sets none) outside the mated
+// position, where even 127 iterations end at once.
+bool unlimited_search(int i, bool threaded) {
+    return i % 8 == 2 || ((i % 8 == 5 || (i % 8 == 6 && !threaded)) && i % 5 != 3);
+}
+
+// Whether cycle i sends "isready" (and other lines) while its search runs.
+bool pings_during_search(int i, bool threaded) { return unlimited_search(i, threaded) && i % 3 == 0; }
+
 // The commands of cycle i: an option or a new game, a position, a search
 // of some kind, "stop" and "isready". With `threaded`, the options include
 // new thread counts and "go nodes 0" becomes a node budget, which helper
@@ -48,12 +58,11 @@ std::string make_cycle(int i, bool threaded) {
     std::string commands = std::string(threaded ? threaded_options[option] : options[option]) + "\n";
     commands += std::string(positions[i % 5]) + "\n";
     commands += std::string(threaded && i % 8 == 6 ? "go nodes 3000" : goes[i % 8]) + "\n";
-    // Searches that only "stop" ends: "infinite" anywhere, and "go" without
-    // a limit ("nodes 0" sets none) outside the mated position, where even
-    // 127 iterations end at once. The lines that arrive while they run are
-    // dropped, "isready" included.
-    const bool unlimited = i % 8 == 2 || ((i % 8 == 5 || (i % 8 == 6 && !threaded)) && i % 5 != 3);
-    if (unlimited && i % 3 == 0) commands += "isready\nposition startpos moves a2a3\nucinewgame\nd\n";
+    // While a search that only "stop" ends runs, "isready" is answered at
+    // once, "ponderhit" finds nothing to hit and the other lines are
+    // dropped.
+    if (pings_during_search(i, threaded))
+        commands += "isready\nponderhit\nposition startpos moves a2a3\nucinewgame\nd\n";
     commands += "stop\n";
     if (i % 7 == 0) commands += "stop\n";  // a second one finds no search
     commands += "isready\n";
@@ -73,6 +82,13 @@ void run_rapid_cycles(int threads) {
         for (int i = first; i < first + BATCH; ++i) burst += make_cycle(i, threaded);
         engine.send(burst);
         for (int i = first; i < first + BATCH; ++i) {
+            if (pings_during_search(i, threaded)) {
+                const std::vector<std::string> early = engine.read_until("readyok", 60);
+                ASSERT_EQ(early.back(), "readyok") << "cycle " << i << " hung";
+                for (const std::string& line : early)
+                    EXPECT_NE(line.rfind("bestmove", 0), 0u)
+                        << "cycle " << i << ": isready waited for the search";
+            }
             const std::vector<std::string> lines = engine.read_until("readyok", 60);
             ASSERT_EQ(lines.back(), "readyok") << "cycle " << i << " hung";
             int bestmoves = 0;
@@ -85,8 +101,7 @@ void run_rapid_cycles(int threads) {
                 else
                     EXPECT_TRUE(is_move_text(bestmove_of(line))) << "cycle " << i << ": " << line;
             }
-            // The isready of a cycle waits for its search; the one sent
-            // during the search is dropped.
+            // The isready of a cycle after its "stop" waits for its search.
             ASSERT_EQ(bestmoves, 1) << "cycle " << i;
             EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u) << "cycle " << i;
         }
