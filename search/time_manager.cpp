@@ -48,6 +48,12 @@ SearchLimits clock_limits(const Clock& clock, int64_t move_overhead_ms, int lega
     return {int32_t(soft), int32_t(hard), MAX_SEARCH_DEPTH};
 }
 
+bool mate_is_proven(int score, int depth) {
+    if (!is_mate_score(score)) return false;
+    const int plies = mate_score - (score > 0 ? score : -score);
+    return depth >= 2 * plies + MATE_PROOF_MARGIN;
+}
+
 int64_t scaled_soft_ms(const IterationOutcome& outcome) {
     constexpr int STABILITY_ROWS = int(sizeof STABILITY_PERCENT / sizeof STABILITY_PERCENT[0]);
     const int stability = STABILITY_PERCENT[std::clamp(outcome.stable_iterations, 0, STABILITY_ROWS - 1)];

@@ -87,6 +87,13 @@ constexpr int64_t ONE_LEGAL_MOVE_MAX_SOFT_MS = 100;
 // clock less the overhead, and within 32 bits, for any input.
 SearchLimits clock_limits(const Clock& clock, int64_t move_overhead_ms, int legal_moves);
 
+// A mate score whose line the search has seen through: the iteration's
+// depth exceeds twice the plies to the mate by MATE_PROOF_MARGIN, so that
+// deeper iterations, which every time find the same mate within
+// milliseconds, are not worth their lines. A timed search ends there.
+constexpr int MATE_PROOF_MARGIN = 4;
+bool mate_is_proven(int score, int depth);
+
 // What the main search thread knows after a completed iteration of a timed
 // search.
 struct IterationOutcome {

@@ -28,6 +28,13 @@ bool starts_with_number(const std::string& text) {
     return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
 
+// The text in lower case: option names and check values are compared
+// without regard to case.
+std::string lower_case(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 }  // namespace
 
 int64_t parse_option_integer(const std::string& text) {
@@ -62,20 +69,20 @@ void handle_setoption(const std::string& line) {
     if (line.size() < 15) return;
     const std::string option = line.substr(15);
     const size_t value_at = option.find(" value ");
-    const std::string name = option.substr(0, value_at);
+    const std::string name = lower_case(option.substr(0, value_at));
 
-    if (name == "Hash") {
+    if (name == "hash") {
         if (value_at == std::string::npos) return;
         // tt_resize ignores anything outside 1..1024 and the current size.
         tt_resize(parse_option_integer(option.substr(value_at + 7)));
-    } else if (name == "Clear Hash") {
+    } else if (name == "clear hash") {
         tt_clear();
-    } else if (name == "Threads") {
+    } else if (name == "threads") {
         if (value_at == std::string::npos) return;
         // set_count ignores anything outside 1..MAX_SEARCH_THREADS.
         const int64_t count = parse_option_integer(option.substr(value_at + 7));
         if (count >= 1 && count <= MAX_SEARCH_THREADS) search_threads().set_count(int(count));
-    } else if (name == "Move Overhead") {
+    } else if (name == "move overhead") {
         if (value_at == std::string::npos) return;
         // 0 is a valid value here, so a text that is no number, which reads
         // as 0, must not be taken for it.
@@ -83,19 +90,20 @@ void handle_setoption(const std::string& line) {
         if (!starts_with_number(value)) return;
         const int64_t overhead = parse_option_integer(value);
         if (overhead >= 0 && overhead <= MAX_MOVE_OVERHEAD_MS) move_overhead_ms = int32_t(overhead);
-    } else if (name == "UCI_ShowWDL") {
+    } else if (name == "uci_showwdl") {
         if (value_at == std::string::npos) return;
-        // A check option's two values; anything else changes nothing.
-        const std::string value = option.substr(value_at + 7);
+        // A check option's two values, in any case; anything else changes
+        // nothing.
+        const std::string value = lower_case(option.substr(value_at + 7));
         if (value == "true") show_wdl = true;
         if (value == "false") show_wdl = false;
-    } else if (name == "Ponder") {
+    } else if (name == "ponder") {
         // The GUI's to use: the engine ponders when it is told to ("go
         // ponder") and names its ponder move in any case.
         if (value_at == std::string::npos) return;
-        const std::string value = option.substr(value_at + 7);
+        const std::string value = lower_case(option.substr(value_at + 7));
         if (value == "true" || value == "false") ponder_enabled = value == "true";
-    } else if (name == "MultiPV") {
+    } else if (name == "multipv") {
         if (value_at == std::string::npos) return;
         const int64_t lines = parse_option_integer(option.substr(value_at + 7));
         if (lines >= 1 && lines <= MAX_MULTIPV) multipv_lines = int(lines);

@@ -136,8 +136,17 @@ void search_thread_main(const GoParameters& go) {
         if (!known) state.search_moves[state.search_move_count++] = move;
     }
     const int root_moves = state.search_move_count != 0 ? state.search_move_count : legal.count();
-    const SearchLimits limits =
-        go_search_limits(go, state.position.side_to_move, move_overhead_ms, root_moves);
+    SearchLimits limits = go_search_limits(go, state.position.side_to_move, move_overhead_ms, root_moves);
+    if (legal.count() == 0) {
+        // Checkmate or stalemate: nothing to search. One line with the score
+        // and the null move, after a "stop" or "ponderhit" where the line
+        // asks to wait for one.
+        write_line(state.position.state->checkers ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+        limits.depth_limit = 0;
+    }
+    // A proven mate ends a search that is to end on its own (not one with
+    // a depth of its own, which is searched to that depth).
+    const bool stops_at_mate = !go.infinite && limits.depth_limit == MAX_SEARCH_DEPTH;
 
     // Set for this search only: a later "go" without `nodes` has no budget.
     // An analysis has none either: it ends on "stop" alone.
@@ -151,6 +160,10 @@ void search_thread_main(const GoParameters& go) {
     const SearchResult result =
         iterative_deepening(state, limits.depth_limit, [&](const SearchResult& iteration) {
             print_iteration(state, iteration, threads.nodes());
+            if (stops_at_mate && !pondering.load() && mate_is_proven(iteration.score, iteration.depth)) {
+                stop_flag.store(true, std::memory_order_relaxed);
+                return;
+            }
             if (limits.soft_ms == NO_SOFT_LIMIT) return;
             // A ponder search's clock starts at its "ponderhit"; until then the
             // iterations are weighed but none is refused.

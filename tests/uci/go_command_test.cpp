@@ -335,11 +335,11 @@ TEST(GoCommand, InfiniteSearchIgnoresEverythingButStopAndIsready) {
 
 TEST(GoCommand, InfiniteSearchAnswersOnlyStop) {
     // An analysis prints its move after "stop" and never before: not when
-    // its iterations end on their own (a mate in one, found at once, or a
-    // mated root, with all 127 depths done within moments) and not at the
-    // limits that other words on the line would set.
+    // its iterations end on their own (a mate in one, found at once, with
+    // all 127 depths done within moments; a mated root is in
+    // MateAndStalemateReports) and not at the limits that other words on the
+    // line would set.
     const std::string MATE_IN_ONE = "position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
-    const std::string MATED = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
     struct Case {
         std::string position, go;
         bool runs_out;  // every depth is searched before the "stop"
@@ -347,7 +347,7 @@ TEST(GoCommand, InfiniteSearchAnswersOnlyStop) {
     };
     const Case cases[] = {
         {MATE_IN_ONE, "go infinite", true, "bestmove a1a8"},
-        {MATED, "go infinite", true, "bestmove 0000"},
+
         {MATE_IN_ONE, "go depth 2 infinite", true, "bestmove a1a8"},
         {"position startpos", "go wtime 1000 btime 1000 infinite", false, ""},
         {"position startpos", "go infinite winc 50 binc 50 wtime 200 btime 200", false, ""},
@@ -561,7 +561,9 @@ TEST(GoCommand, MoveOverheadIsKeptBackFromTheClock) {
         {"setoption name Move Overhead value abc", true},
         {"setoption name Move Overhead value 5001", true},
         {"setoption name Move Overhead value -1", true},
-        {"setoption name move overhead value 0", true},
+        // Names are compared without regard to case.
+        {"setoption name move OVERHEAD value 0", false},
+        {"setoption name Move Overhead value 4000", true},
         {"setoption name Move Overhead value 0", false},
         {"setoption name Move Overhead value 4000", true},
         {"setoption name Move Overhead value 3000", false},
@@ -589,26 +591,33 @@ TEST(GoCommand, MateAndStalemateReports) {
         std::string score;  // in every info line
         std::string best;  // empty: any move
     };
+    // No legal move: one line at depth 0 with the score, whatever the
+    // limits, and the null move.
     const Case cases[] = {
         // Checkmated at the root.
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", " score mate 0 ", "0000"},
-        // Stalemate: a draw with an empty line.
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", " score cp 0 ", "0000"},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0", "0000"},
+        // Stalemate: a draw.
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0", "0000"},
     };
     EngineProcess engine;
     skip_banner(engine);
     for (const Case& c : cases) {
-        engine.send_line("position fen " + c.fen);
-        engine.send_line("go depth 3");
-        const std::vector<std::string> lines = engine.read_until("bestmove");
-        ASSERT_EQ(lines.size(), 4u) << c.fen;
-        for (int i = 0; i < 3; ++i) {
-            InfoLine info;
-            EXPECT_TRUE(parse_info_line(lines[i], info)) << lines[i];
-            EXPECT_NE(lines[i].find(c.score), std::string::npos) << lines[i];
-            EXPECT_EQ(lines[i].substr(lines[i].size() - 4), " pv ") << lines[i];
+        for (const char* go :
+             {"go depth 3", "go", "go wtime 1000 btime 1000", "go nodes 1000", "go movetime 50"}) {
+            engine.send_line("position fen " + c.fen);
+            engine.send_line(go);
+            const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+            ASSERT_EQ(lines.size(), 2u) << c.fen << ", " << go << ": " << lines.back();
+            EXPECT_EQ(lines[0], c.score) << go;
+            EXPECT_EQ(lines[1], "bestmove " + c.best) << go;
         }
-        EXPECT_EQ(lines[3], "bestmove " + c.best);
+        // An analysis still waits for its "stop".
+        engine.send_line("position fen " + c.fen);
+        engine.send_line("go infinite");
+        EXPECT_EQ(engine.read_until("info").back(), c.score);
+        EXPECT_EQ(engine.drain(0.5), "");
+        engine.send_line("stop");
+        EXPECT_EQ(engine.read_until("bestmove").back(), "bestmove " + c.best);
     }
     // Mate in one found: the score counts moves, the move is the mate.
     engine.send_line("position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
@@ -671,5 +680,39 @@ TEST(GoCommand, SearchmovesRestrictTheRoot) {
         engine.send_line("stop");
         const std::string best = engine.read_until("bestmove").back();
         EXPECT_EQ(bestmove_of(best), "h2h3") << best;
+    }
+}
+
+// A proven mate ends a search that ends on its own (a clock, a move time, a
+// node budget, no limit) a few iterations after it was found, instead of
+// iterating to the deepest depth; a depth given is still searched to.
+TEST(GoCommand, ProvenMateEndsTheSearch) {
+    struct Case {
+        std::string go;
+        int least_depth, most_depth;  // of the last iteration
+    };
+    const Case cases[] = {
+        {"go wtime 600000 btime 600000", 2, 20},
+        {"go movetime 600000", 2, 20},
+        {"go nodes 2000000000", 2, 20},
+        {"go", 2, 20},
+        {"go depth 30", 30, 30},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const char* threads : {"1", "2"}) {
+        engine.send_line(std::string("setoption name Threads value ") + threads);
+        for (const Case& c : cases) {
+            engine.send_line("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+            engine.send_line(c.go);
+            // No "stop" is sent.
+            const std::vector<std::string> lines = engine.read_until("bestmove", 120);
+            const auto [deepest, best] = deepest_and_best(lines);
+            EXPECT_EQ(best, "a1a8") << c.go;
+            EXPECT_GE(deepest, c.least_depth) << c.go;
+            EXPECT_LE(deepest, c.most_depth) << c.go;
+            EXPECT_NE(lines[lines.size() - 2].find(" score mate 1 "), std::string::npos)
+                << lines[lines.size() - 2];
+        }
     }
 }

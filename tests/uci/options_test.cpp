@@ -1,5 +1,6 @@
-// "setoption" for "Hash", "Clear Hash", "Threads", "Move Overhead" and
-// "UCI_ShowWDL", the reading of its number, and "ucinewgame".
+// "setoption" for "Hash", "Clear Hash", "Threads", "Move Overhead",
+// "UCI_ShowWDL", "MultiPV" and "Ponder" (names in any case), the reading of
+// its number, and "ucinewgame".
 #include "uci/options.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,6 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     ASSERT_EQ(tt_entry_count, 2u * 65536);
     tt_store(&transposition_table[100], 0x1234, 0, 0, 0, 0, 0, bound_exact);
     const char* ignored[] = {
-        "setoption name hash value 64",  // names are case-sensitive
         "setoption name Hash value 0",
         "setoption name Hash value 2048",
         "setoption name Hash value -64",
@@ -68,7 +68,8 @@ TEST_F(HashOption, ResizesOnlyForANewSizeInRange) {
     }
 
     tt_new_search_generation();
-    handle_setoption("setoption name Hash value 64");
+    // Names are compared without regard to case.
+    handle_setoption("setoption name hASH value 64");
     EXPECT_EQ(hash_size_mib, 64u);
     EXPECT_EQ(tt_entry_count, 4194304u);
     EXPECT_EQ(tt_generation, 4);
@@ -96,7 +97,10 @@ TEST_F(HashOption, ClearHashZeroesWithoutResizing) {
     handle_setoption("setoption name Clear Hash value now");  // the value is ignored
     EXPECT_EQ(tt_load(&transposition_table[7]).key, 0u);
     tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
-    handle_setoption("setoption name clear hash");
+    handle_setoption("setoption name clear HASH");  // any case
+    EXPECT_EQ(tt_load(&transposition_table[7]).key, 0u);
+    tt_store(&transposition_table[7], 99, 0, 0, 0, 0, 0, bound_exact);
+    handle_setoption("setoption name Clear Hashes");
     EXPECT_EQ(tt_load(&transposition_table[7]).key, 99u);
 }
 
@@ -116,7 +120,8 @@ TEST(MoveOverheadOption, TakesValuesInRangeAndIgnoresTheRest) {
         {"setoption name Move Overhead value - 5", 5000},
         {"setoption name Move Overhead value x7", 5000},
         {"setoption name Move Overhead", 5000},  // no value
-        {"setoption name move overhead value 3", 5000},  // names are case-sensitive
+        {"setoption name move overhead value 3", 3},  // names in any case
+        {"setoption name Move Overheads value 7", 3},
         {"setoption name Move Overhead value  +30ms", 30},
         {"setoption name Move Overhead value 10", 10},
     };
@@ -137,9 +142,9 @@ TEST(ShowWdlOption, TakesTrueOrFalseAndIgnoresTheRest) {
         {"setoption name UCI_ShowWDL value ", true},
         {"setoption name UCI_ShowWDL value falsely", true},
         {"setoption name UCI_ShowWDL", true},  // no value
-        {"setoption name uci_showwdl value false", true},  // names are case-sensitive
-        {"setoption name UCI_ShowWDL value false", false},
-        {"setoption name UCI_ShowWDL value TRUE", false},
+        {"setoption name uci_showwdl value false", false},  // names in any case
+        {"setoption name UCI_ShowWDL value TRUE", true},  // values in any case
+        {"setoption name UCI_ShowWDL value False", false},
     };
     for (const auto& [line, on] : rows) {
         handle_setoption(line);
@@ -202,6 +207,37 @@ TEST(ShowWdlOption, InfoLinesCarryTheChancesWhenOn) {
     }
 }
 
+TEST(MultiPvAndPonderOptions, TakeValuesInRangeAndIgnoreTheRest) {
+    ASSERT_EQ(multipv_lines, 1);
+    ASSERT_FALSE(ponder_enabled);
+    struct Row {
+        const char* line;
+        int multipv;
+        bool ponder;
+    };
+    const Row rows[] = {
+        {"setoption name MultiPV value 5", 5, false},
+        {"setoption name MultiPV value 0", 5, false},  // out of range: unchanged
+        {"setoption name MultiPV value 257", 5, false},
+        {"setoption name MultiPV value x", 5, false},
+        {"setoption name MultiPV", 5, false},
+        {"setoption name multipv value 3", 3, false},  // names in any case
+        {"setoption name MultiPV value 256", 256, false},
+        {"setoption name Ponder value true", 256, true},
+        {"setoption name Ponder value yes", 256, true},  // no check value: unchanged
+        {"setoption name Ponder", 256, true},
+        {"setoption name ponder value FALSE", 256, false},  // values in any case too
+        {"setoption name PONDER value True", 256, true},
+        {"setoption name Ponder value false", 256, false},
+        {"setoption name MultiPV value 1", 1, false},
+    };
+    for (const Row& row : rows) {
+        handle_setoption(row.line);
+        EXPECT_EQ(multipv_lines, row.multipv) << row.line;
+        EXPECT_EQ(ponder_enabled, row.ponder) << row.line;
+    }
+}
+
 TEST(ThreadsOption, ResizesBetweenSearchesAndIgnoresBadValues) {
     ASSERT_EQ(search_threads().count(), 1);
     const std::pair<const char*, int> rows[] = {
@@ -212,7 +248,8 @@ TEST(ThreadsOption, ResizesBetweenSearchesAndIgnoresBadValues) {
         {"setoption name Threads value 100000", 4},
         {"setoption name Threads value abc", 4},  // no number
         {"setoption name Threads", 4},  // no value
-        {"setoption name threads value 2", 4},  // names are case-sensitive
+        {"setoption name threads value 3", 3},  // names in any case
+        {"setoption name THREADS value 4", 4},
         {"setoption name Threads value 256", 256},
         {"setoption name Threads value 2", 2},
         {"setoption name Threads value 1", 1},
