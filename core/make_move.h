@@ -16,7 +16,6 @@ void make_move(Position& pos, Move move, BoardState& fresh);
 void unmake_move(Position& pos, Move move);
 
 // Moves whatever stands on `from` to the empty square `to`; no key changes.
-// Castling moves its rook with it, in both directions.
 inline void relocate_piece(Position& pos, Square from, Square to) {
     const Piece p = pos.board[from];
     const Bitboard from_to = square_bb(from) | square_bb(to);
@@ -30,22 +29,6 @@ inline void relocate_piece(Position& pos, Square from, Square to) {
 // make_move into a record appended to `history`, the history that owns the
 // current record (used by "position" and by the games of the tools).
 void record_move(Position& pos, GameHistory& history, Move move);
-
-// The castling rights that survive a move touching square s, as a mask.
-// A right is held only while its king and rook stand on their home squares,
-// so any move from or onto one of these squares (a king or rook leaving, a
-// rook captured at home) ends the rights tied to it.
-inline constexpr std::array<uint8_t, 64> CASTLING_RIGHTS_KEPT = [] {
-    std::array<uint8_t, 64> kept{};
-    for (uint8_t& k : kept) k = 15;
-    kept[SQ_E1] = uint8_t(~(white_king_side | white_queen_side) & 15);
-    kept[SQ_H1] = uint8_t(~white_king_side & 15);
-    kept[SQ_A1] = uint8_t(~white_queen_side & 15);
-    kept[SQ_E8] = uint8_t(~(black_king_side | black_queen_side) & 15);
-    kept[SQ_H8] = uint8_t(~black_king_side & 15);
-    kept[SQ_A8] = uint8_t(~black_queen_side & 15);
-    return kept;
-}();
 
 // make_move for a known side to move. Inline so that perft and the search
 // can have it expanded in their loops; make_move dispatches to it.
@@ -78,33 +61,40 @@ template <Color Us> inline void make_move_as(Position& pos, Move move, BoardStat
         pos.occupied ^= square_bb(victim);
         piece_key ^= zobrist_piece[captured][victim];
         fresh.halfmove_clock = 0;
-    } else if (pos.board[to] != no_piece) {
+    } else if (is_capture(move)) {
         captured = pos.board[to];
         pos.pieces[captured] ^= square_bb(to);
         pos.occupancy[Them] ^= square_bb(to);
         pos.occupied ^= square_bb(to);
         piece_key ^= zobrist_piece[captured][to];
         fresh.halfmove_clock = 0;
-    } else if (flag == king_castle) {
-        relocate_piece(pos, to + 1, to - 1);
-        piece_key ^= zobrist_piece[our_rook][to + 1] ^ zobrist_piece[our_rook][to - 1];
-    } else if (flag == queen_castle) {
-        relocate_piece(pos, to - 2, to + 1);
-        piece_key ^= zobrist_piece[our_rook][to - 2] ^ zobrist_piece[our_rook][to + 1];
+    } else if (is_castling(move)) {
+        // The rook is lifted now and put down after the king has moved: in
+        // Fischer random chess the king may land where the rook stood, or
+        // the rook where the king stood.
+        const Square rook_from = pos.castling_rook[castling_index(move)];
+        const Square rook_to = flag == king_castle ? to - 1 : to + 1;
+        pos.board[rook_from] = no_piece;
+        const Bitboard rook_from_to = square_bb(rook_from) ^ square_bb(rook_to);
+        pos.pieces[our_rook] ^= rook_from_to;
+        pos.occupancy[Us] ^= rook_from_to;
+        pos.occupied ^= rook_from_to;
+        piece_key ^= zobrist_piece[our_rook][rook_from] ^ zobrist_piece[our_rook][rook_to];
     }
     fresh.captured = captured;
 
     if (fresh.castling_rights) {
-        const uint8_t rights = fresh.castling_rights & CASTLING_RIGHTS_KEPT[from] & CASTLING_RIGHTS_KEPT[to];
+        const uint8_t rights = fresh.castling_rights & pos.castling_kept[from] & pos.castling_kept[to];
         if (rights != fresh.castling_rights) {
             fresh.castling_rights = rights;
             fresh.castling_key = zobrist_castling[rights];
         }
     }
 
-    const Bitboard from_to = square_bb(from) | square_bb(to);
-    pos.board[to] = mover;
+    // A castling king may stay on its square: then from_to is empty.
+    const Bitboard from_to = square_bb(from) ^ square_bb(to);
     pos.board[from] = no_piece;
+    pos.board[to] = mover;
     pos.pieces[mover] ^= from_to;
     pos.occupancy[Us] ^= from_to;
     pos.occupied ^= from_to;
@@ -127,6 +117,8 @@ template <Color Us> inline void make_move_as(Position& pos, Move move, BoardStat
                 fresh.ep_key = zobrist_ep[file_of(passed)];
             }
         }
+    } else if (is_castling(move)) {
+        pos.board[flag == king_castle ? to - 1 : to + 1] = our_rook;
     }
 
     fresh.piece_key = piece_key;
@@ -157,7 +149,7 @@ template <Color Us> inline void make_move_as(Position& pos, Move move, BoardStat
 // unmake_move for a known mover (the side that made the move).
 template <Color Us> inline void unmake_move_as(Position& pos, Move move) {
     constexpr Color Them = Us ^ 1;
-    constexpr Piece our_pawn = make_piece(pawn, Us);
+    constexpr Piece our_pawn = make_piece(pawn, Us), our_rook = make_piece(rook, Us);
     const BoardState* const st = pos.state;
     const Square from = move_from(move), to = move_to(move);
     const int flag = move_flag(move);
@@ -169,10 +161,22 @@ template <Color Us> inline void unmake_move_as(Position& pos, Move move) {
         pos.pieces[moved] ^= square_bb(to);
         pos.pieces[our_pawn] ^= square_bb(to);
         moved = our_pawn;
-    } else if (flag == king_castle) {
-        relocate_piece(pos, to - 1, to + 1);
-    } else if (flag == queen_castle) {
-        relocate_piece(pos, to + 1, to - 2);
+    } else if (is_castling(move)) {
+        // Both pieces are lifted before either is put back (the king may
+        // return to where the rook stands, or the rook to the king's square).
+        const Square rook_from = pos.castling_rook[castling_index(move)];
+        const Square rook_to = flag == king_castle ? to - 1 : to + 1;
+        const Bitboard changed = square_bb(from) ^ square_bb(to);
+        const Bitboard rook_changed = square_bb(rook_from) ^ square_bb(rook_to);
+        pos.board[to] = pos.board[rook_to] = no_piece;
+        pos.board[from] = moved;
+        pos.board[rook_from] = our_rook;
+        pos.pieces[moved] ^= changed;
+        pos.pieces[our_rook] ^= rook_changed;
+        pos.occupancy[Us] ^= changed ^ rook_changed;
+        pos.occupied ^= changed ^ rook_changed;
+        pos.state = st->previous;
+        return;
     }
 
     const Bitboard from_to = square_bb(from) | square_bb(to);

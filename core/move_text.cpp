@@ -15,8 +15,20 @@ Move match_move_text(const Position& pos, const std::string& text) {
         // a pawn reaching the last rank plays the promotion generated first.
         generate_legal(pos, legal);
         const Move squares = build_move(from, to, 0);
-        for (Move move : legal)
+        for (Move move : legal) {
+            if (pos.chess960 && is_castling(move)) {
+                // The king takes its own rook. Where king and rook stand on
+                // the squares of standard chess the king's two-square step
+                // is read as well: no other move has that text there.
+                const Square rook_from = pos.castling_rook[castling_index(move)];
+                const bool standard_squares =
+                    file_of(from) == 4 && (file_of(rook_from) == 0 || file_of(rook_from) == 7);
+                if (from == move_from(move) && (to == rook_from || (standard_squares && to == move_to(move))))
+                    return move;
+                continue;
+            }
             if ((move & 0xFFF) == squares) return move;
+        }
         return 0;
     }
 

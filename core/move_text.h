@@ -14,7 +14,11 @@
 // squares, whatever its flags (a pawn reaching the last rank: the promotion
 // generated first, the queen); five characters name the promotion to the
 // piece of the lower-case fifth letter n, b, r or q exactly. Any other text
-// names no move.
+// names no move. Castling is the king's move to its target square ("e1g1"),
+// or with `pos.chess960` the king taking its own rook ("e1h1", "f1g1" for a
+// rook on g1), and then the target square also while the king and rook stand
+// on the squares of standard chess (e1 and h1, say), where that text can
+// name nothing else.
 Move match_move_text(const Position& pos, const std::string& text);
 
 // The legal move of `pos` that SAN text names ("e4", "Nbd7",

@@ -55,6 +55,17 @@ template <Color Us> inline bool en_passant_is_safe(const Position& pos, Square f
            !((theirs[bishop] | theirs[queen]) & bishop_attacks(k, occupied));
 }
 
+// Out of check, whether no square the castling king crosses or reaches is
+// attacked. The rook is taken off the board for the test: in Fischer random
+// chess it may stand between the king's target and an enemy rook or queen on
+// the first rank, a shield that it takes away when it moves.
+template <Color Us> inline bool castling_is_safe(const Position& pos, int index) {
+    const Bitboard occupied = pos.occupied ^ square_bb(pos.castling_rook[index]);
+    for (Bitboard b = pos.castling_safe[index]; b;)
+        if (attacked_with<Us ^ 1>(pos, pop_lowest(b), occupied)) return false;
+    return true;
+}
+
 template <Color Us> inline bool is_legal_as(const Position& pos, Move move, Square k, Bitboard pinned) {
     constexpr Color Them = Us ^ 1;
     const Square from = move_from(move), to = move_to(move);
@@ -64,12 +75,10 @@ template <Color Us> inline bool is_legal_as(const Position& pos, Move move, Squa
     if (flag == en_passant) return en_passant_is_safe<Us>(pos, from, to, k);
     if (from == k) {
         const Bitboard occupied = pos.occupied;
-        if (flag == king_castle)
-            return !attacked_with<Them>(pos, k, occupied) && !attacked_with<Them>(pos, k + 1, occupied) &&
-                   !attacked_with<Them>(pos, k + 2, occupied);
-        if (flag == queen_castle)
-            return !attacked_with<Them>(pos, k, occupied) && !attacked_with<Them>(pos, k - 1, occupied) &&
-                   !attacked_with<Them>(pos, k - 2, occupied);
+        if (is_castling(move)) {
+            if (attacked_with<Them>(pos, k, occupied)) return false;
+            return castling_is_safe<Us>(pos, castling_index(move));
+        }
         // Without the king in the blockers a slider's ray runs on through
         // its present square, so stepping back along a check is refused.
         return !attacked_with<Them>(pos, to, occupied ^ square_bb(k));
@@ -121,7 +130,7 @@ template <bool Bounded> struct MoveWriter {
     void king_moves(Square k, Bitboard targets, int flag) {
         while (targets) add(k, pop_lowest(targets), flag);
     }
-    void castling(Square k, Square to, int flag) { add(k, to, flag); }
+    void castling(Square k, Square to, int flag, int) { add(k, to, flag); }
 };
 
 // Counts the legal moves among those it is given, without writing them:
@@ -174,11 +183,7 @@ template <Color Us, bool Pins> struct LegalCounter {
     }
     // Castling is generated only out of check: the squares passed and reached
     // are what is left to test.
-    void castling(Square, Square to, int) {
-        const Square passed = (k + to) / 2;
-        count +=
-            !attacked_with<Them>(pos, passed, pos.occupied) && !attacked_with<Them>(pos, to, pos.occupied);
-    }
+    void castling(Square, Square, int, int index) { count += castling_is_safe<Us>(pos, index); }
 };
 
 // The one generator body, for every kind of pass and both output policies.
@@ -264,18 +269,19 @@ template <Color Us, GenKind Kind, bool Evasions, class Out>
     }
 
     // The king never steps onto the checking line (it stays attacked there).
-    // Castling needs the right and an empty path; whether the king passes
+    // Castling needs the right and an empty path (the squares the king and
+    // the rook cross or reach, less their own); whether the king crosses
     // attacked squares is left to the legality test.
     if constexpr (QUIETS) {
         out.king_moves(k, king_attacks[k] & empty & ~(Evasions ? check_mask : Bitboard{0}), quiet);
         if constexpr (!Evasions) {
-            constexpr uint8_t king_side = Us == white ? white_king_side : black_king_side;
-            constexpr uint8_t queen_side = Us == white ? white_queen_side : black_queen_side;
-            constexpr Bitboard king_path = Us == white ? WHITE_KING_SIDE_PATH : BLACK_KING_SIDE_PATH;
-            constexpr Bitboard queen_path = Us == white ? WHITE_QUEEN_SIDE_PATH : BLACK_QUEEN_SIDE_PATH;
+            constexpr int king_side = 2 * Us, queen_side = 2 * Us + 1;
+            constexpr Square king_side_to = Us == white ? 62 : 6, queen_side_to = Us == white ? 58 : 2;
             const uint8_t rights = st->castling_rights;
-            if ((rights & king_side) && !(pos.occupied & king_path)) out.castling(k, k + 2, king_castle);
-            if ((rights & queen_side) && !(pos.occupied & queen_path)) out.castling(k, k - 2, queen_castle);
+            if ((rights & (1 << king_side)) && !(pos.occupied & pos.castling_empty[king_side]))
+                out.castling(k, king_side_to, king_castle, king_side);
+            if ((rights & (1 << queen_side)) && !(pos.occupied & pos.castling_empty[queen_side]))
+                out.castling(k, queen_side_to, queen_castle, queen_side);
         }
     }
     if constexpr (CAPTURES) out.king_moves(k, king_attacks[k] & enemies, capture);

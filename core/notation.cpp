@@ -21,6 +21,15 @@ Square square_from_text(const std::string& text, size_t at) {
 
 std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t castling_rights, int ep_square,
                          int halfmove_clock, int move_number) {
+    std::string castling;
+    if ((castling_rights & 15) == 0) castling += '-';
+    for (int index = 0; index < 4; ++index)
+        if (castling_rights & (1 << index)) castling += "KQkq"[index];
+    return board_to_fen(squares, side_to_move, castling, ep_square, halfmove_clock, move_number);
+}
+
+std::string board_to_fen(const Piece squares[64], Color side_to_move, const std::string& castling,
+                         int ep_square, int halfmove_clock, int move_number) {
     std::string fen;
     for (int row = 0; row < 8; ++row) {
         int empty = 0;
@@ -39,11 +48,7 @@ std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t ca
     }
 
     fen += side_to_move == white ? " w " : " b ";
-    if ((castling_rights & 15) == 0) fen += '-';
-    if (castling_rights & white_king_side) fen += 'K';
-    if (castling_rights & white_queen_side) fen += 'Q';
-    if (castling_rights & black_king_side) fen += 'k';
-    if (castling_rights & black_queen_side) fen += 'q';
+    fen += castling;
     fen += ' ';
     fen += ep_square >= 0 && ep_square < 64 ? square_text(ep_square) : "-";
     fen += ' ' + std::to_string(halfmove_clock) + ' ' + std::to_string(move_number);
@@ -143,29 +148,34 @@ bool read_fen(std::string text, FenFields& out) {
     out.side_to_move = at(i) == 'w' ? white : black;
     if (at(++i) != ' ') return false;
 
-    // Castling rights: '-', an empty field, or one to four of K, Q, k, q.
+    // Castling rights: '-', an empty field, or one to four letters.
     out.castling_rights = 0;
+    for (int8_t& file : out.castling_files) file = -1;
     ++i;
     if (at(i) == '-') {
         ++i;
     } else if (at(i) != ' ') {
         for (int letters = 0; letters < 4 && at(i) != ' '; ++letters, ++i) {
-            switch (at(i)) {
-                case 'K':
-                    out.castling_rights |= white_king_side;
-                    break;
-                case 'Q':
-                    out.castling_rights |= white_queen_side;
-                    break;
-                case 'k':
-                    out.castling_rights |= black_king_side;
-                    break;
-                case 'q':
-                    out.castling_rights |= black_queen_side;
-                    break;
-                default:
-                    return false;
+            const char c = at(i);
+            const size_t standard = std::string_view("KQkq").find(c);
+            if (standard != std::string_view::npos) {
+                out.castling_rights |= uint8_t(1 << standard);
+                continue;
             }
+            const bool upper = c >= 'A' && c <= 'H';
+            if (!upper && !(c >= 'a' && c <= 'h')) return false;
+            // A file letter: its side of the king on the first rank says
+            // which right it is.
+            const Color side = upper ? white : black;
+            const int file = upper ? c - 'A' : c - 'a';
+            const int first_row = side == white ? 7 : 0;
+            int king_file = -1;
+            for (int f = 0; f < 8; ++f)
+                if (out.squares[first_row * 8 + f] == make_piece(king, side)) king_file = f;
+            if (king_file < 0 || file == king_file) continue;
+            const int index = 2 * side + (file < king_file ? 1 : 0);
+            out.castling_rights |= uint8_t(1 << index);
+            out.castling_files[index] = int8_t(file);
         }
     }
     if (at(i) != ' ') return false;

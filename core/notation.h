@@ -27,6 +27,9 @@ Square square_from_text(const std::string& text, size_t at);
 // square off the board is written "-".
 std::string board_to_fen(const Piece squares[64], Color side_to_move, uint8_t castling_rights, int ep_square,
                          int halfmove_clock, int move_number);
+// The same with the castling field given as text.
+std::string board_to_fen(const Piece squares[64], Color side_to_move, const std::string& castling,
+                         int ep_square, int halfmove_clock, int move_number);
 
 // The largest move number read; larger ones read as this.
 constexpr int MAX_MOVE_NUMBER = 1'000'000'000;
@@ -37,6 +40,9 @@ struct FenFields {
     Piece squares[64];  // a8 first; no_piece where empty
     Color side_to_move;
     uint8_t castling_rights;  // the letters given, whether or not the pieces allow them
+    // Per right (index as in core/types.h): the rook's file that a file
+    // letter named, or -1 for K, Q, k and q (the outermost rook).
+    int8_t castling_files[4];
     int ep_square;  // any square the text names, or no_square
     uint16_t halfmove_clock;
     int move_number;  // 1 to MAX_MOVE_NUMBER
@@ -47,7 +53,11 @@ struct FenFields {
 // single spaces. The placement runs from a8 to h1 in piece letters and
 // digits 1..8 with "/" anywhere (only the total of 64 squares is checked);
 // the side to move is "w" or "b"; the castling field is "-", empty, or up to
-// four of the letters K, Q, k, q; the en-passant field is "-" or a square.
+// four of the letters K, Q, k, q and the file letters A..H (white) and a..h
+// (black), which name the rook: on the king's h-side a king-side right, on
+// its a-side a queen-side one (a file letter of a side whose king is not on
+// its first rank, or of the king's own file, gives no right); the
+// en-passant field is "-" or a square.
 // The half-move clock may follow, and then also the move number; the clock's
 // digits (after an optional sign) are clamped to 0..65535 (a negative clock
 // reads as 0). The move number is the sixth field when that is all digits

@@ -2,6 +2,7 @@
 // copying a game.
 #include "core/position.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/attacks.h"
@@ -30,25 +31,68 @@ bool material_is_possible(const Position& p, Color c) {
     return pawns <= 8 && promoted <= 8 - pawns;
 }
 
-// Castling rights only make sense with the king and that rook on their home
-// squares; other rights are dropped so that castling never moves a piece
-// that is not there.
-uint8_t consistent_castling_rights(const Position& p, uint8_t rights) {
-    struct Right {
-        uint8_t bit;
-        Piece king_piece, rook_piece;
-        Square king_square, rook_square;
-    };
-    const Right all[4] = {
-        {white_king_side, white_king, white_rook, SQ_E1, SQ_H1},
-        {white_queen_side, white_king, white_rook, SQ_E1, SQ_A1},
-        {black_king_side, black_king, black_rook, SQ_E8, SQ_H8},
-        {black_queen_side, black_king, black_rook, SQ_E8, SQ_A8},
-    };
-    for (const Right& r : all)
-        if (p.board[r.king_square] != r.king_piece || p.board[r.rook_square] != r.rook_piece)
-            rights &= ~r.bit;
-    return rights;
+// The square of the first rank of `side` in the given file.
+constexpr Square first_rank_square(Color side, int file) { return side == white ? 56 + file : file; }
+
+// The squares strictly between two squares of one rank (none when they are
+// the same square or neighbours).
+Bitboard rank_between(Square a, Square b) {
+    Bitboard squares = 0;
+    for (Square s = std::min(a, b) + 1; s < std::max(a, b); ++s) squares |= square_bb(s);
+    return squares;
+}
+
+// The rook of a castling right that the FEN names: the one on the file its
+// letter gives, or else the outermost rook on that side of the king, on the
+// king's first rank; no_square when there is none (or the king is not on
+// that rank). Without chess960 only the standard squares count: the king on
+// e1/e8 and the rook in the corner. Rights without their rook are dropped,
+// so that castling never moves a piece that is not there.
+uint8_t castling_rook_of(const Position& p, int index, int named_file, bool chess960) {
+    const Color side = Color(index / 2);
+    const bool queen_side = index & 1;
+    const Square k = lowest_square(p.pieces[make_piece(king, side)]);
+    if (row_of(k) != row_of(first_rank_square(side, 0))) return no_square;
+    const Piece our_rook = make_piece(rook, side);
+    int file = named_file;
+    if (file < 0) {
+        // Outermost: the first rook found walking in from the corner.
+        for (int f = queen_side ? 0 : 7; f != file_of(k); f += queen_side ? 1 : -1)
+            if (p.board[first_rank_square(side, f)] == our_rook) {
+                file = f;
+                break;
+            }
+        if (file < 0) return no_square;
+    }
+    if (queen_side ? file >= file_of(k) : file <= file_of(k)) return no_square;
+    const Square r = first_rank_square(side, file);
+    if (p.board[r] != our_rook) return no_square;
+    if (!chess960 && (file_of(k) != 4 || file != (queen_side ? 0 : 7))) return no_square;
+    return uint8_t(r);
+}
+
+// Fills the castling geometry of `p` for the rights given (the rook of each
+// in `rooks`); a right not given keeps the standard geometry, which no move
+// ever uses.
+void set_castling_geometry(Position& p, uint8_t rights, const uint8_t rooks[4]) {
+    for (uint8_t& kept : p.castling_kept) kept = 15;
+    for (int index = 0; index < 4; ++index) {
+        const Color side = Color(index / 2);
+        const bool queen_side = index & 1;
+        const Square k = (rights & (1 << index)) ? lowest_square(p.pieces[make_piece(king, side)])
+                                                 : first_rank_square(side, 4);
+        const Square r = (rights & (1 << index)) ? rooks[index] : first_rank_square(side, queen_side ? 0 : 7);
+        const Square king_to = first_rank_square(side, queen_side ? 2 : 6);
+        const Square rook_to = first_rank_square(side, queen_side ? 3 : 5);
+        p.castling_rook[index] = uint8_t(r);
+        p.castling_safe[index] = rank_between(k, king_to) | square_bb(king_to);
+        p.castling_empty[index] = (p.castling_safe[index] | rank_between(r, rook_to) | square_bb(rook_to)) &
+                                  ~(square_bb(k) | square_bb(r));
+        if (rights & (1 << index)) {
+            p.castling_kept[k] &= uint8_t(~(1 << index));
+            p.castling_kept[r] &= uint8_t(~(1 << index));
+        }
+    }
 }
 
 // An en-passant square is kept only when the last move can have been the
@@ -83,6 +127,9 @@ void clear_position(Position& pos) {
     pos.side_to_move = white;
     pos.fen_move_number = 1;
     pos.state = nullptr;
+    pos.chess960 = false;
+    const uint8_t no_rooks[4] = {};
+    set_castling_geometry(pos, 0, no_rooks);
 }
 
 void copy_game(const Position& from_pos, const GameHistory& from_history, Position& to_pos,
@@ -99,7 +146,7 @@ void copy_game(const Position& from_pos, const GameHistory& from_history, Positi
     to_pos.state = previous;
 }
 
-int set_from_fen(Position& pos, GameHistory& history, std::string text) {
+int set_from_fen(Position& pos, GameHistory& history, std::string text, bool chess960) {
     FenFields fen;
     if (!read_fen(std::move(text), fen)) return -1;
 
@@ -138,7 +185,16 @@ int set_from_fen(Position& pos, GameHistory& history, std::string text) {
 
     update_check_info(p, st);
 
-    st.castling_rights = consistent_castling_rights(p, fen.castling_rights);
+    uint8_t rooks[4];
+    st.castling_rights = 0;
+    for (int index = 0; index < 4; ++index) {
+        rooks[index] = no_square;
+        if (fen.castling_rights & (1 << index))
+            rooks[index] = castling_rook_of(p, index, fen.castling_files[index], chess960);
+        if (rooks[index] != no_square) st.castling_rights |= uint8_t(1 << index);
+    }
+    p.chess960 = chess960;
+    set_castling_geometry(p, st.castling_rights, rooks);
     st.castling_key = zobrist_castling[st.castling_rights];
     const int ep = fen.ep_square;
     if (ep != no_square && ep_square_is_consistent(p, ep, st.checkers)) {
@@ -164,6 +220,29 @@ std::string position_to_fen(const Position& pos) {
     const bool black_at_fen = (pos.side_to_move == black) != (plies % 2 == 1);
     const int move_number = pos.fen_move_number + (plies + (black_at_fen ? 1 : 0)) / 2;
     const BoardState& state = *pos.state;
-    return board_to_fen(pos.board, pos.side_to_move, state.castling_rights, state.ep_square,
-                        state.halfmove_clock, move_number);
+    return board_to_fen(pos.board, pos.side_to_move, castling_field(pos, state.castling_rights),
+                        state.ep_square, state.halfmove_clock, move_number);
+}
+
+std::string castling_field(const Position& pos, uint8_t rights) {
+    std::string field;
+    for (int index = 0; index < 4; ++index) {
+        if (!(rights & (1 << index))) continue;
+        const Color side = Color(index / 2);
+        const bool queen_side = index & 1;
+        const Square r = pos.castling_rook[index];
+        // Outermost when no rook of ours stands between it and the corner.
+        const Square corner = first_rank_square(side, queen_side ? 0 : 7);
+        const Bitboard beyond = (rank_between(r, corner) | square_bb(corner)) & ~square_bb(r);
+        if (!(beyond & pos.pieces[make_piece(rook, side)]))
+            field += "KQkq"[index];
+        else
+            field += char((side == white ? 'A' : 'a') + file_of(r));
+    }
+    return field.empty() ? "-" : field;
+}
+
+std::string move_to_uci(const Position& pos, Move move) {
+    if (!pos.chess960 || !is_castling(move)) return move_to_text(move);
+    return square_text(move_from(move)) + square_text(pos.castling_rook[castling_index(move)]);
 }

@@ -39,7 +39,9 @@ constexpr char PIECE_LETTERS[] = "PNBRQKpnbrqk.";
 constexpr Square SQ_A8 = 0, SQ_H8 = 7, SQ_E8 = 4, SQ_A1 = 56, SQ_E1 = 60, SQ_H1 = 63;
 constexpr uint8_t no_square = 255;
 
-// Castling-rights bits.
+// Castling-rights bits. Bit i is the right of index i (white king side,
+// white queen side, black king side, black queen side), the index of the
+// position's castling geometry (core/position.h).
 constexpr uint8_t white_king_side = 1, white_queen_side = 2, black_king_side = 4, black_queen_side = 8;
 
 enum MoveFlag : int {
@@ -67,10 +69,6 @@ constexpr Bitboard RANK_5 = 0x00000000FF000000ULL;
 constexpr Bitboard RANK_4 = 0x000000FF00000000ULL;
 constexpr Bitboard RANK_2 = 0x00FF000000000000ULL;
 constexpr Bitboard RANKS_1_AND_8 = 0xFF000000000000FFULL;
-constexpr Bitboard WHITE_KING_SIDE_PATH = 0x6000000000000000ULL;
-constexpr Bitboard WHITE_QUEEN_SIDE_PATH = 0x0E00000000000000ULL;
-constexpr Bitboard BLACK_KING_SIDE_PATH = 0x0000000000000060ULL;
-constexpr Bitboard BLACK_QUEEN_SIDE_PATH = 0x000000000000000EULL;
 
 // Square operations.
 constexpr int row_of(Square s) { return s >> 3; }  // row 0 is rank 8
@@ -102,6 +100,12 @@ constexpr int move_flag(Move m) { return m >> 12; }
 constexpr bool is_capture(Move m) { return m & 0x4000; }
 constexpr bool is_promotion(Move m) { return m & 0x8000; }
 constexpr int promotion_type(Move m) { return ((m >> 12) & 3) + 1; }
+// Castling is the king's move to the g or c file of its rank, whatever file
+// it starts on (in Fischer random chess it may already stand there).
+constexpr bool is_castling(Move m) { return (m >> 13) == 1; }
+// The right a castling move uses: 0 white king side .. 3 black queen side
+// (its rights bit is 1 << index). The king starts on its own first rank.
+constexpr int castling_index(Move m) { return (move_from(m) < 8 ? 2 : 0) + (move_flag(m) & 1); }
 
 // A fixed array of 256 moves with an end pointer; lives in automatic storage.
 struct MoveList {

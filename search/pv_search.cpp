@@ -22,11 +22,10 @@
 
 namespace {
 
-// A quiet move for the history tables: target empty, no promotion, not en
-// passant (castling and double pushes are quiet).
-inline bool is_quiet_move(const Position& pos, Move m) {
-    return !is_promotion(m) && move_flag(m) != en_passant && pos.board[move_to(m)] == no_piece;
-}
+// A quiet move for the history tables: no capture of any kind, no promotion
+// (castling and double pushes are quiet). The flags decide: a Fischer random
+// king may castle onto its own rook's square.
+inline bool is_quiet_move(const Position&, Move m) { return !is_capture(m) && !is_promotion(m); }
 
 // ProbCut: a capture whose exchange value clears pc_beta - eval and whose
 // reply search (quiescence, then a reduced null-window search) still beats
@@ -243,7 +242,8 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
 
         const Square from = move_from(m), to = move_to(m);
         const int mover = type_of(pos.board[from]);
-        const Piece victim = pos.board[to];
+        // A Fischer random king may castle onto its own rook: no victim there.
+        const Piece victim = is_castling(m) ? Piece(no_piece) : pos.board[to];
         if (root) s.root_move_start = s.nodes.load(std::memory_order_relaxed);
         entry->cont_index = uint16_t(mover * 64 + to);
         child_pv.clear();

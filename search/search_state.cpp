@@ -10,8 +10,8 @@ std::unique_ptr<SearchState> make_search_state() {
     return state;
 }
 
-int set_search_position(SearchState& state, const std::string& fen) {
-    if (set_from_fen(state.position, state.game_history, fen) != 0) return -1;
+int set_search_position(SearchState& state, const std::string& fen, bool chess960) {
+    if (set_from_fen(state.position, state.game_history, fen, chess960) != 0) return -1;
     reset_accumulators(state.accumulators, state.position);
     return 0;
 }

@@ -94,9 +94,9 @@ struct SearchState {
 std::unique_ptr<SearchState> make_search_state();
 
 // Sets the state's position (from "startpos" or a FEN) and rebuilds its
-// accumulators; returns what set_from_fen returns, and on a rejected text
-// changes nothing.
-int set_search_position(SearchState& state, const std::string& fen);
+// accumulators (for Fischer random chess with `chess960`); returns what
+// set_from_fen returns, and on a rejected text changes nothing.
+int set_search_position(SearchState& state, const std::string& fen, bool chess960 = false);
 
 // Whether the root search leaves `m` out: not among the search moves, or
 // ranked already in this iteration. Both lists are empty in an ordinary

@@ -64,8 +64,8 @@ inline std::vector<std::string> legal_move_texts() {
 
 // Sets the position (FEN or "startpos"), plays `moves` as game moves and
 // roots the accumulator stack on the result.
-inline void set_position(const std::string& fen, const std::string& moves = "") {
-    ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+inline void set_position(const std::string& fen, const std::string& moves = "", bool chess960 = false) {
+    ASSERT_EQ(set_from_fen(position, game_history, fen, chess960), 0) << fen;
     ASSERT_TRUE(play(moves)) << fen << " moves " << moves;
     reset_accumulators(accumulators, position);
 }

@@ -39,6 +39,7 @@ void reply_uci() {
               << "option name UCI_ShowWDL type check default false\n"
               << "option name MultiPV type spin default 1 min 1 max " << MAX_MULTIPV << "\n"
               << "option name Ponder type check default false\n"
+              << "option name UCI_Chess960 type check default false\n"
               << "uciok" << std::endl;
 }
 

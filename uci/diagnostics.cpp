@@ -71,7 +71,7 @@ void perft_divide(int depth) {
             }
         }
         // One flushed line per root move, so that a long count shows progress.
-        std::cout << move_to_text(move) << ": " << count << std::endl;
+        std::cout << move_to_uci(position, move) << ": " << count << std::endl;
         unmake_move(position, move);
         total += count;
     }

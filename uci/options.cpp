@@ -16,6 +16,7 @@ int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
 bool show_wdl = false;
 int multipv_lines = 1;
 bool ponder_enabled = false;
+bool uci_chess960 = false;
 
 namespace {
 
@@ -60,7 +61,7 @@ int64_t parse_option_integer(const std::string& text) {
 void handle_ucinewgame() {
     SearchThreads& threads = search_threads();
     for (int i = 0; i < threads.count(); ++i) start_new_game(threads.state(i));
-    set_search_position(engine_state(), "startpos");
+    set_search_position(engine_state(), "startpos", uci_chess960);
 }
 
 void handle_setoption(const std::string& line) {
@@ -107,5 +108,12 @@ void handle_setoption(const std::string& line) {
         if (value_at == std::string::npos) return;
         const int64_t lines = parse_option_integer(option.substr(value_at + 7));
         if (lines >= 1 && lines <= MAX_MULTIPV) multipv_lines = int(lines);
+    } else if (name == "uci_chess960") {
+        if (value_at == std::string::npos) return;
+        // A check option's two values, in any case; anything else changes
+        // nothing. The position in force stays as it was set.
+        const std::string value = lower_case(option.substr(value_at + 7));
+        if (value == "true") uci_chess960 = true;
+        if (value == "false") uci_chess960 = false;
     }
 }

@@ -20,6 +20,12 @@ extern int multipv_lines;
 // "Ponder": whether the GUI will let the engine ponder. Nothing depends on it.
 extern bool ponder_enabled;
 
+// "UCI_Chess960": positions are set for Fischer random chess (castling
+// rights of any first-rank rook, castling written as the king taking its
+// rook). Written by setoption (command loop, while no search runs), read by
+// the "position" command.
+extern bool uci_chess960;
+
 void handle_ucinewgame();
 void handle_setoption(const std::string& line);
 

@@ -6,6 +6,7 @@
 #include "nnue/accumulator.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "uci/options.h"
 #include "uci/startup.h"
 
 namespace {
@@ -37,7 +38,7 @@ void apply_position(SearchState& state, const std::string& text) {
     if (length > 5) moves_at = text.find("moves ");
 
     if (length > 7 && text.compare(0, 8, "startpos") == 0) {
-        set_from_fen(state.position, state.game_history, "startpos");
+        set_from_fen(state.position, state.game_history, "startpos", uci_chess960);
     } else if (text.compare(0, 4, "fen ") == 0) {
         // Without a move list the FEN is the rest of the text; with one it
         // ends before the space in front of "moves" (when "moves " follows
@@ -47,7 +48,7 @@ void apply_position(SearchState& state, const std::string& text) {
             fen = text.substr(4);
         else
             fen = text.substr(4, moves_at - 5);
-        if (set_from_fen(state.position, state.game_history, fen) != 0)
+        if (set_from_fen(state.position, state.game_history, fen, uci_chess960) != 0)
             return;  // rejected: nothing has changed
     } else {
         return;

@@ -36,9 +36,10 @@ std::string rounded(double value) {
 
 // One line of an iteration: `multipv` is the line's rank from 1, 0 when the
 // search ranks one line only (the line then has no "multipv" field);
-// `material` is the root's wdl_material.
-std::string info_line(int depth, int sel_depth, int multipv, int score, int material, const PvLine& pv,
-                      uint64_t nodes) {
+// `material` is the root's wdl_material; the moves are written in the game
+// of `root` (castling as the king taking its rook in Fischer random chess).
+std::string info_line(const Position& root, int depth, int sel_depth, int multipv, int score, int material,
+                      const PvLine& pv, uint64_t nodes) {
     const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
     // An iteration finished within the first microsecond has no measurable
     // speed; 0 is printed rather than inf.
@@ -49,7 +50,7 @@ std::string info_line(int depth, int sel_depth, int multipv, int score, int mate
     line += " score" + score_text(score, material, show_wdl) + " nodes " + std::to_string(nodes) + " nps " +
             rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) + " time " +
             rounded(double(elapsed_us) / 1000.0) + " pv ";
-    for (int i = 0; i < pv.length; ++i) line += move_to_text(pv.moves[i]) + ' ';
+    for (int i = 0; i < pv.length; ++i) line += move_to_uci(root, pv.moves[i]) + ' ';
     return line;
 }
 
@@ -61,14 +62,14 @@ void print_iteration(const SearchState& state, const SearchResult& iteration, ui
     // with the command loop's.
     const int material = wdl_material(state.position);
     if (state.ranked_lines.size() <= 1) {
-        write_line(
-            info_line(iteration.depth, state.sel_depth, 0, iteration.score, material, iteration.pv, nodes));
+        write_line(info_line(state.position, iteration.depth, state.sel_depth, 0, iteration.score, material,
+                             iteration.pv, nodes));
         return;
     }
     for (size_t i = 0; i < state.ranked_lines.size(); ++i) {
         const RankedLine& line = state.ranked_lines[i];
-        write_line(
-            info_line(iteration.depth, line.sel_depth, int(i + 1), line.score, material, line.pv, nodes));
+        write_line(info_line(state.position, iteration.depth, line.sel_depth, int(i + 1), line.score,
+                             material, line.pv, nodes));
     }
 }
 
@@ -206,5 +207,6 @@ void search_thread_main(const GoParameters& go) {
     // The search moves belonged to this "go" only.
     state.search_move_count = 0;
     const Move reply = ponder_move(state.position, result, best_move);
-    write_line("bestmove " + move_to_text(best_move) + (reply ? " ponder " + move_to_text(reply) : ""));
+    write_line("bestmove " + move_to_uci(state.position, best_move) +
+               (reply ? " ponder " + move_to_uci(state.position, reply) : ""));
 }

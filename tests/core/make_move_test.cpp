@@ -220,7 +220,8 @@ int repetitions_by_brute_force() {
 }
 
 void check_against_scratch(const Snapshot& snap, const std::string& context) {
-    ASSERT_EQ(set_from_fen(position, game_history, snap.fen), 0) << context << " " << snap.fen;
+    ASSERT_EQ(set_from_fen(position, game_history, snap.fen, snap.position.chess960), 0)
+        << context << " " << snap.fen;
     const BoardState& parsed = *position.state;
     const BoardState& made = snap.state;
     EXPECT_EQ(made.piece_key, parsed.piece_key) << context;
@@ -238,25 +239,36 @@ void check_against_scratch(const Snapshot& snap, const std::string& context) {
 }
 
 TEST(MakeMove, RandomGamesRestoreAndMatchScratch) {
-    const char* fens[] = {
-        "startpos",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-        "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1",  // promotions onto rook corners
-        "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",  // many double steps, en passant
-        "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
-        "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",
-        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
-        "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",  // sparse: repetitions happen
+    struct Start {
+        const char* fen;
+        bool chess960;
+    };
+    const Start fens[] = {
+        {"startpos", false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", false},
+        {"r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1", false},  // promotions onto rook corners
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", false},  // many double steps, en passant
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", false},
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", false},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false},  // sparse: repetitions happen
+        // Fischer random and double Fischer random starts, castling of every shape.
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+        {"r1k3r1/pppppppp/8/8/8/8/PPPPPPPP/R1K3R1 w KQkq - 0 1", true},
+        {"5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w KQkq - 0 1", true},
+        {"r5kr/8/8/8/8/8/8/R5KR w KQkq - 0 1", true},
+        {"rk5r/8/8/8/8/8/8/1R3KR1 b KQkq - 0 1", true},
+        {"1r2k1rr/8/8/8/8/8/8/RR2K2R w KBgb - 0 1", true},
     };
     std::mt19937 rng(2024);
     int plies_checked = 0;
-    for (const char* fen : fens) {
+    for (const auto& [fen, chess960] : fens) {
         for (int game = 0; game < 14; ++game) {
-            ASSERT_EQ(set_from_fen(position, game_history, fen), 0) << fen;
+            ASSERT_EQ(set_from_fen(position, game_history, fen, chess960), 0) << fen;
             std::vector<Snapshot> before;
             std::vector<Move> moves;
             std::vector<Snapshot> after;

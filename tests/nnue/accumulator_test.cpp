@@ -208,6 +208,11 @@ TEST(Accumulators, RandomWalksMatchScratchComputation) {
         "n1n1n2k/1P1P1P2/8/8/8/8/1p1p1p2/N1N1N2K w - - 0 1",
         "8/2p5/8/3k4/5P2/8/3K4/8 w - - 0 1",
         "4k3/pp3ppp/8/2PpP3/8/8/PP3PPP/4K3 w - d6 0 1",
+        // Fischer random castling: a king that stays, kings and rooks that
+        // trade squares, rooks crossing the king's half of the board.
+        "r5kr/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1",
+        "5kr1/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w KQkq - 0 1",
+        "rk5r/pppppppp/8/8/8/8/PPPPPPPP/1RK3R1 w KQkq - 0 1",
     };
     std::mt19937_64 random(20240611);
     Move moves[ACCUMULATOR_STACK_SIZE];
@@ -215,7 +220,8 @@ TEST(Accumulators, RandomWalksMatchScratchComputation) {
         file_crossings = 0, multi_ply_updates = 0, checked = 0;
 
     for (const char* start : starts) {
-        set_position(start);
+        // Set for Fischer random chess: the standard starts castle as always.
+        set_position(start, "", true);
         for (int step = 0; step < 1500; ++step) {
             const int ply = accumulators.count - 1;
             MoveList list;

@@ -19,6 +19,7 @@ const std::vector<std::string> UCI_REPLY = {
     "option name UCI_ShowWDL type check default false",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name Ponder type check default false",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 

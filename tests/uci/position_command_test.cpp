@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -164,6 +165,49 @@ TEST(PositionCommand, HistoryHoldsOneStatePerPlayedMove) {
     EXPECT_EQ(engine_state().game_history.size(), 4u);
     handle_position("startpos moves e2e4 e2e4 xx e7e5");
     EXPECT_EQ(engine_state().game_history.size(), 3u);
+}
+
+// With UCI_Chess960 on, castling is read and written as the king taking its
+// own rook, in standard and in Fischer random positions; off, the FEN keeps
+// only the rights standard castling can use, and the king's step is read.
+TEST(PositionCommand, Chess960CastlingIsTheKingTakingItsRook) {
+    const std::string frc = "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w KQkq - 0 1";
+    const std::string italian = "startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 ";
+    const std::string italian_castled = "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4";
+    struct Case {
+        bool chess960;
+        std::string position;
+        std::string fen;
+    };
+    const Case cases[] = {
+        {true, "fen " + frc + " moves e1g1 e8b8", "2kr2r1/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 w - - 2 2"},
+        {true, "fen " + frc, frc},
+        {true, italian + "e1h1", italian_castled},
+        {false, italian + "e1g1", italian_castled},
+        {false, italian + "e1h1", "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"},
+        {false, "fen " + frc + " moves e1g1", "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w - - 0 1"},
+    };
+    EngineProcess engine;
+    skip_banner(engine);
+    for (const Case& c : cases) {
+        const std::string option =
+            std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false");
+        EXPECT_EQ(fen_after(engine, {option, "position " + c.position}), c.fen) << c.position;
+    }
+
+    // Castling is the only legal move here (the king stays on g1, the rook
+    // goes to f1): perft and the search both write it as g1h1.
+    const std::string only_castling = "position fen k7/8/b7/8/8/7p/r6P/6KR w K - 0 1";
+    EXPECT_EQ(converse(engine, {"setoption name UCI_Chess960 value true", only_castling, "go perft 1"})[0],
+              "g1h1: 1");
+    engine.send_line("go depth 3");
+    const std::string best = engine.read_until("bestmove").back();
+    EXPECT_EQ(best.substr(0, best.find(" ponder")), "bestmove g1h1");
+    engine.send_line("position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 d2d3 g8f6");
+    engine.send_line("go perft 1");
+    const std::vector<std::string> lines = engine.read_until("Nodes searched");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "e1h1: 1"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "e1g1: 1"), lines.end());
 }
 
 }  // namespace
