@@ -26,7 +26,10 @@ public:
 
     void tag(const std::string& name, const std::string& value) {
         start();
-        if (name == "FEN" && !failed_ && set_from_fen(*pos_, history_, value) != 0) failed_ = true;
+        // Read with Fischer random castling, so that a Fischer random game's
+        // rights (and its castling moves) are kept; a standard FEN reads as
+        // always.
+        if (name == "FEN" && !failed_ && set_from_fen(*pos_, history_, value, true) != 0) failed_ = true;
     }
 
     void move(const std::string& san) {

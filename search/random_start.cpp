@@ -24,8 +24,10 @@ bool has_playable_line(const std::vector<std::string>& lines) {
     const auto pos = std::make_unique<Position>();
     GameHistory history;
     MoveList legal;
+    // Read as the draws read them, with Fischer random castling.
     for (const std::string& line : lines)
-        if (set_from_fen(*pos, history, line) == 0 && generate_legal(*pos, legal).count() > 0) return true;
+        if (set_from_fen(*pos, history, line, true) == 0 && generate_legal(*pos, legal).count() > 0)
+            return true;
     return false;
 }
 
@@ -87,6 +89,41 @@ OpeningBook load_openings(const std::string& path) {
 
 std::vector<std::string> start_position_book() { return {"startpos"}; }
 
+std::string fischer_random_fen(int white_index, int black_index) {
+    // The index picks, in turn, the light-squared bishop's file (of b, d,
+    // f, h), the dark-squared one's (a, c, e, g), the queen among the six
+    // files left, the knights' pair among the ten of the five left, and
+    // the rook, king and rook fill the last three in order.
+    auto back_rank = [](int n) {
+        std::string rank(8, ' ');
+        rank[2 * (n % 4) + 1] = 'B';
+        n /= 4;
+        rank[2 * (n % 4)] = 'B';
+        n /= 4;
+        auto place = [&rank](int nth_free, char piece) {
+            for (char& c : rank)
+                if (c == ' ' && nth_free-- == 0) {
+                    c = piece;
+                    return;
+                }
+        };
+        place(n % 6, 'Q');
+        n /= 6;
+        static constexpr int KNIGHT_PAIRS[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                                    {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+        // The second knight's place counts the free files after the first.
+        place(KNIGHT_PAIRS[n][0], 'N');
+        place(KNIGHT_PAIRS[n][1] - 1, 'N');
+        place(0, 'R');
+        place(0, 'K');
+        place(0, 'R');
+        return rank;
+    };
+    std::string black = back_rank(black_index);
+    for (char& c : black) c = char(c - 'A' + 'a');
+    return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + back_rank(white_index) + " w KQkq - 0 1";
+}
+
 uint64_t stream_seed(uint64_t seed, int k) {
     return splitmix64_mix(seed * SPLITMIX64_GAMMA + uint64_t(k) + 1);
 }
@@ -95,18 +132,34 @@ namespace {
 
 constexpr int MAX_START_ATTEMPTS = 10000;
 
-// Sets a random book line (its index goes to `line`) plus random plies;
-// false when the result is a finished game (or the line cannot be read).
+constexpr int FISCHER_RANDOM_STARTS = 960;
+
+// Sets a random book line (its index goes to `line`) or Fischer random start
+// plus random plies; false when the result is a finished game (or the line
+// cannot be read).
 bool set_random_start(Position& pos, GameHistory& history, const std::vector<std::string>& openings,
-                      int random_plies, std::mt19937_64& rng, size_t& line) {
-    line = size_t(random_below(rng, openings.size()));
-    if (set_from_fen(pos, history, openings[line]) != 0) return false;
+                      const StartRules& rules, std::mt19937_64& rng, size_t& line) {
+    const int random_plies = rules.random_plies;
+    if (rules.variant == StartVariant::book) {
+        line = size_t(random_below(rng, openings.size()));
+        if (set_from_fen(pos, history, openings[line], true) != 0) return false;
+    } else {
+        const int white_index = int(random_below(rng, FISCHER_RANDOM_STARTS));
+        const int black_index = rules.variant == StartVariant::fischer_random
+                                    ? white_index
+                                    : int(random_below(rng, FISCHER_RANDOM_STARTS));
+        line = size_t(white_index);
+        if (set_from_fen(pos, history, fischer_random_fen(white_index, black_index), true) != 0) return false;
+    }
     MoveList legal;
     for (int i = 0; i < random_plies; ++i) {
         generate_legal(pos, legal);
         if (legal.count() == 0) return false;
         record_move(pos, history, legal.moves[random_below(rng, legal.count())]);
     }
+    if (rules.variant != StartVariant::book &&
+        castling_field(pos, pos.state->castling_rights).find_first_not_of("KQkq-") != std::string::npos)
+        return false;
     return generate_legal(pos, legal).count() > 0;
 }
 
@@ -118,11 +171,9 @@ StartDraw draw_random_start(SearchState& state, const std::vector<std::string>& 
     start_new_game(state);
     StartDraw draw;
     for (;;) {
-        if (++draw.attempts > MAX_START_ATTEMPTS || openings.empty())
+        if (++draw.attempts > MAX_START_ATTEMPTS || (openings.empty() && rules.variant == StartVariant::book))
             throw std::runtime_error("no playable start position among the openings");
-        if (!set_random_start(state.position, state.game_history, openings, rules.random_plies, rng,
-                              draw.line))
-            continue;
+        if (!set_random_start(state.position, state.game_history, openings, rules, rng, draw.line)) continue;
         if (rules.balance_limit <= 0 || rules.balance_nodes == 0) return draw;
         const MoveSearch quick =
             search_move(state, {.hard_nodes = rules.balance_nodes, .depth = rules.depth});

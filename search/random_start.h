@@ -23,12 +23,23 @@ constexpr uint32_t SELFPLAY_HASH_MIB = 16;
 
 struct SearchState;
 
+// Where the starts come from: the book's lines, or random Fischer random
+// positions (one back-rank arrangement of the 960 for both sides) or double
+// Fischer random ones (one for each side), drawn per start.
+enum class StartVariant : uint8_t { book, fischer_random, double_fischer_random };
+
 struct StartRules {
+    StartVariant variant = StartVariant::book;
     int random_plies = RANDOM_PLIES_AFTER_BOOK;
     int balance_limit = 250;  // drop starts whose quick score is beyond this (centipawns; 0: keep all)
     uint32_t balance_nodes = 2000;  // node limit of that quick search (0: no search, keep all)
     int depth = 64;  // depth limit of that quick search
 };
+
+// The FEN of the Fischer random start with back ranks `white_index` and
+// `black_index` (0 to 959 in the usual numbering, 518 the standard start),
+// with all four castling rights.
+std::string fischer_random_fen(int white_index, int black_index);
 
 // The start lines of an opening book: FEN or EPD, one per line (blank lines
 // and lines that start with '#' are skipped; every other line is kept, so
@@ -58,13 +69,17 @@ inline uint64_t random_below(std::mt19937_64& rng, uint64_t n) {
 uint64_t stream_seed(uint64_t seed, int k);
 
 struct StartDraw {
-    size_t line = 0;  // the book line of the start
+    size_t line = 0;  // the book line of the start (for Fischer random ones, white's arrangement)
     int attempts = 0;  // starts tried, the accepted one included
     uint64_t nodes = 0;  // nodes of the quick searches
 };
 
 // Starts a new game on the state (start_new_game), then draws starts until
-// one has a legal move and passes the balance check. Leaves it as the
+// one has a legal move and passes the balance check. Book lines are read for
+// Fischer random chess, so that the castling rights of a Fischer random book
+// stay (a standard line reads as it always does); a Fischer random draw is
+// kept only while its castling rooks are the outermost ones, which a FEN's
+// K, Q, k and q name (as the game files store the start). Leaves it as the
 // state's position, with the book line's and the random plies in its game
 // history (repetitions count from the book line). The same generator state
 // gives the same start. Throws std::runtime_error when 10,000 draws give no

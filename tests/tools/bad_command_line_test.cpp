@@ -211,6 +211,8 @@ TEST_F(BadCommandLine, Datagen) {
             // Opening a FIFO to read waits for a writer, forever if none comes.
             {with({"--openings", path("fifo")}), "--openings: " + path("fifo") + " is not a regular file"},
             {with({"--openings", "/dev/zero"}), "--openings: /dev/zero is not a regular file"},
+            {with({"--chess960", "960"}), "--chess960: '960' is neither frc nor dfrc"},
+            {with({"--chess960", "frc"}), "--chess960: not with --openings"},
         });
     EXPECT_FALSE(fs::exists(path("out.qfg")));
 }

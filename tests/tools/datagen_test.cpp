@@ -222,6 +222,56 @@ TEST_F(SelfPlay, AMoveWhoseSearchCompletedNoIterationIsNoTrainingPosition) {
 
 // The generator seeds of a run's streams (datagen's workers, "genfens"):
 // fixed for good, since the starts and so every game file depend on them.
+TEST(FischerRandomStarts, ArrangementsByIndex) {
+    struct Row {
+        int white, black;
+        const char* fen;
+    };
+    const Row rows[] = {
+        {518, 518, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {0, 0, "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"},
+        {959, 959, "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1"},
+        {1, 100, "qbbnrnkr/pppppppp/8/8/8/8/PPPPPPPP/BQNBNRKR w KQkq - 0 1"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(fischer_random_fen(row.white, row.black), row.fen);
+}
+
+// --chess960: the starts are Fischer random arrangements (the same for both
+// sides, or for dfrc each side's own), all four rights kept, and the games
+// replay from the stored start with their castling moves.
+TEST_F(SelfPlay, FischerRandomStartsReplayWithTheirCastling) {
+    for (const StartVariant variant : {StartVariant::fischer_random, StartVariant::double_fischer_random}) {
+        SelfPlaySettings settings = quick();
+        settings.start.variant = variant;
+        settings.start.random_plies = 0;
+        settings.start.balance_limit = 0;
+        std::mt19937_64 rng(11);
+        std::set<std::string> starts;
+        int castlings = 0, different_sides = 0;
+        for (int g = 0; g < 12; ++g) {
+            const GameRecord game = play_game(test_state(), {}, settings, rng);
+            const std::string fen = datafile::packed_to_fen(game.start);
+            starts.insert(fen);
+            std::string white_rank = fen.substr(fen.find(' ') - 8, 8), black_rank = fen.substr(0, 8);
+            for (char& c : black_rank) c = char(c - 'a' + 'A');
+            different_sides += white_rank != black_rank;
+            EXPECT_EQ(fen.substr(fen.find(' '), 7), " w KQkq") << fen;
+            std::string error;
+            ASSERT_TRUE(replay_game(
+                game,
+                [&](const Position&, int, const datafile::MoveEntry& e) { castlings += is_castling(e.move); },
+                true, &error))
+                << fen << ": " << error;
+        }
+        EXPECT_GT(starts.size(), 10u);
+        EXPECT_GT(castlings, 0);
+        if (variant == StartVariant::fischer_random)
+            EXPECT_EQ(different_sides, 0);
+        else
+            EXPECT_GT(different_sides, 0);
+    }
+}
+
 TEST(SelfPlaySeeds, StreamSeedsAreFixed) {
     struct Row {
         uint64_t seed;

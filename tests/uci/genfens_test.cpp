@@ -197,6 +197,28 @@ TEST(Genfens, ABookItCannotUseGetsItsReasonAsOpenBenchReadsStarts) {
     EXPECT_EQ(others.size(), 1u) << "the banner alone";
 }
 
+// A Fischer random book keeps its castling rights, written K/Q/k/q for the
+// outermost rooks and as file letters for inner ones.
+TEST(Genfens, FischerRandomBooksKeepTheirCastlingRights) {
+    struct Row {
+        const char* line;
+        const char* start;
+    };
+    const Row rows[] = {
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+         "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9"},
+        {"qrnnkrbb/pppppppp/8/8/8/8/PPPPPPPP/RKBNRNQB w KQkq - 0 1",
+         "qrnnkrbb/pppppppp/8/8/8/8/PPPPPPPP/RKBNRNQB w KQkq - 0 1"},
+        {"rr2k3/pppppppp/8/8/8/8/PPPPPPPP/4K1RR w Gb - 0 1",
+         "rr2k3/pppppppp/8/8/8/8/PPPPPPPP/4K1RR w Gb - 0 1"},
+    };
+    for (const Row& row : rows) {
+        const ScratchBook book({row.line});
+        for (const std::string& fen : genfens("2 seed 1 book " + book.path() + " random-plies 0 balance 0"))
+            EXPECT_EQ(fen, row.start) << row.line;
+    }
+}
+
 TEST(Genfens, TheBalanceSearchDropsLopsidedStarts) {
     const std::string queen_up = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     const std::string even = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";

@@ -17,8 +17,10 @@ bool replay_game(const GameRecord& game, const PositionVisitor& visit, bool all_
     if (states.size() < game.moves.size()) states.resize(game.moves.size());
 
     Position pos;
+    // Read for Fischer random chess: K, Q, k and q name the outermost rooks,
+    // which in a standard start are the corner ones.
     const std::string fen = packed_to_fen(game.start);
-    if (set_from_fen(pos, history, fen) != 0) {
+    if (set_from_fen(pos, history, fen, true) != 0) {
         if (error) *error = "start position rejected: " + fen;
         return false;
     }

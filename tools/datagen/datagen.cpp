@@ -44,8 +44,12 @@ options:
   --workers N        worker processes, one per core (the number of cores)
   --openings FILE    opening lines, FEN/EPD, or PGN games (none: every game
                      starts from the start position)
+  --chess960 KIND    start every game from a random Fischer random position
+                     instead (KIND frc: one of the 960 back-rank arrangements
+                     for both sides; dfrc: one for each side), drawn from the
+                     game's seed; not with --openings
   --random-plies N   random legal plies after the opening line (4), or after
-                     the start position without --openings (8)
+                     the start position or a --chess960 one (8)
   --balance CP       drop starts whose quick search score is beyond CP (250; 0: keep all)
   --balance-nodes N  node limit of that quick search (2000; 0: no quick search, keep all)
   --nodes N          node limit per move (5000; 0: none, then --depth alone limits);
@@ -73,6 +77,7 @@ struct Options {
     uint64_t games = 0, seed = 1;
     int workers = int(std::max(1u, std::thread::hardware_concurrency()));
     std::string out, openings;  // no openings: the start position
+    std::string chess960;  // "frc", "dfrc" or empty
     uint32_t hash = SELFPLAY_HASH_MIB;
     SelfPlaySettings play;
     // Worker mode (set by the launcher): index of this worker.
@@ -89,6 +94,7 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
     parser.integer("--seed", o.seed, 0);
     parser.integer("--workers", o.workers, 1, MAX_WORKERS);
     parser.text("--openings", o.openings);
+    parser.text("--chess960", o.chess960);
     parser.integer("--random-plies", o.play.start.random_plies, 0, datafile::MAX_GAME_MOVES);
     parser.integer("--balance", o.play.start.balance_limit, 0, MAX_SCORE_LIMIT);
     parser.integer("--balance-nodes", o.play.start.balance_nodes, 0);
@@ -111,6 +117,15 @@ void parse(int argc, char** argv, Options& o, std::vector<std::string>& passed_o
     if (o.worker >= o.workers)
         arguments::fail("--worker: " + std::to_string(o.worker) + " is not below --workers " +
                         std::to_string(o.workers));
+    if (parser.seen("--chess960")) {
+        if (o.chess960 == "frc")
+            o.play.start.variant = StartVariant::fischer_random;
+        else if (o.chess960 == "dfrc")
+            o.play.start.variant = StartVariant::double_fischer_random;
+        else
+            arguments::fail("--chess960: '" + o.chess960 + "' is neither frc nor dfrc");
+        if (parser.seen("--openings")) arguments::fail("--chess960: not with --openings");
+    }
     if (parser.seen("--openings"))
         arguments::require_input_file("--openings", o.openings);
     else if (!parser.seen("--random-plies"))
@@ -210,6 +225,8 @@ std::string limits_text(const SelfPlaySettings& play) {
     if (play.soft_nodes != 0) text += ", no iteration started past " + std::to_string(play.soft_nodes);
     if (play.growth_percent != 0)
         text += ", none predicted to pass the limit (growth " + std::to_string(play.growth_percent) + "%)";
+    if (play.start.variant == StartVariant::fischer_random) text += ", Fischer random starts";
+    if (play.start.variant == StartVariant::double_fischer_random) text += ", double Fischer random starts";
     return text;
 }
 
