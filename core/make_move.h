@@ -1,8 +1,6 @@
 // Playing and taking back moves on a Position, and the null move.
 #pragma once
 
-#include <array>
-
 #include "core/attacks.h"
 #include "core/check_info.h"
 #include "core/position.h"

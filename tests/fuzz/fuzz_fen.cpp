@@ -1,7 +1,7 @@
-// Fuzz target: the FEN parser, and on every position it accepts what the
-// engine does with a position: move generation, the stored-move test, perft
-// to depth 2, making and taking back every move, incremental and rebuilt
-// evaluation, and the FEN written back by "d".
+// Fuzz target: the FEN parser (for standard and for Fischer random chess),
+// and on every position it accepts what the engine does with a position: move generation, the stored-move
+// test, perft to depth 2, making and taking back every move, incremental and rebuilt evaluation, and the FEN
+// written back by "d".
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,15 +48,15 @@ void check_stored_move_screen() {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Every check of one FEN text, set for standard or for Fischer random chess.
+void check_fen(const uint8_t* data, size_t size, bool chess960) {
     // A known position first, so that a rejection can be seen to change nothing.
     set_from_fen(position, game_history, "startpos");
     const PositionSnapshot before = PositionSnapshot::take(position, game_history);
-    if (set_from_fen(position, game_history, std::string(reinterpret_cast<const char*>(data), size)) != 0) {
+    if (set_from_fen(position, game_history, std::string(reinterpret_cast<const char*>(data), size),
+                     chess960) != 0) {
         FUZZ_CHECK(before.same_as_now(position, game_history), "a rejected FEN changed the position");
-        return 0;
+        return;
     }
     FUZZ_CHECK(game_history.size() == 1 && position.state == &game_history.back(),
                "an accepted FEN did not restart the game history");
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t key = position.state->key;
     const uint16_t clock = position.state->halfmove_clock;
     const std::string fen = position_to_fen(position);
-    FUZZ_CHECK(set_from_fen(position, game_history, fen) == 0, "the engine's own FEN is rejected");
+    FUZZ_CHECK(set_from_fen(position, game_history, fen, chess960) == 0, "the engine's own FEN is rejected");
     FUZZ_CHECK(position.state->key == key && position.state->halfmove_clock == clock,
                "the engine's own FEN reads back as another position");
     FUZZ_CHECK(position_to_fen(position) == fen, "the engine's own FEN is written back otherwise");
@@ -115,5 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "incremental and rebuilt evaluations differ");
         unmake_move(position, move);
     }
+    return;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    check_fen(data, size, false);
+    check_fen(data, size, true);
     return 0;
 }
