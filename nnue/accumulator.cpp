@@ -240,11 +240,11 @@ void record_move_features(Accumulator& entry, const Position& pos, Move move) {
             break;
         case king_castle:
             entry.added[1] = {rook_piece, uint8_t(to - 1)};
-            entry.removed[1] = {rook_piece, pos.castling_rook[castling_index(move)]};
+            entry.removed[1] = {rook_piece, pos.castling_rook[2 * mover]};
             break;
         case queen_castle:
             entry.added[1] = {rook_piece, uint8_t(to + 1)};
-            entry.removed[1] = {rook_piece, pos.castling_rook[castling_index(move)]};
+            entry.removed[1] = {rook_piece, pos.castling_rook[2 * mover + 1]};
             break;
         default:
             break;

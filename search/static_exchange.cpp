@@ -28,8 +28,7 @@ int static_exchange(const Position& pos, Move move) {
 
     // A 64-entry list cannot overflow: every step consumes one piece.
     int16_t gain[66];
-    // A Fischer random king may castle onto its own rook: no victim there.
-    const Piece victim = is_castling(move) ? Piece(no_piece) : pos.board[to];
+    const Piece victim = pos.board[to];
     gain[0] = victim == no_piece ? 0 : SEE_PIECE_VALUES[type_of(victim)];
     Square current_square = from;
     int current_type = type_of(pos.board[from]);
