@@ -56,8 +56,8 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     init_search_stack(state.stack);
     state.nodes = 0;
     std::memset(state.root_move_nodes, 0, sizeof state.root_move_nodes);
-    // A main state compares its budget with the group's nodes from its own
-    // share on (check_node_budget); alone, at the budget itself.
+    // A state of a group compares the budget with the group's nodes from its
+    // own share on (check_node_budget); alone, at the budget itself.
     state.node_check_at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
 
     // MultiPV: as many lines as asked for, at most as many as the root

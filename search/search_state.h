@@ -49,16 +49,17 @@ struct SearchState {
     // When non-zero, the search raises stop_flag once the nodes of its
     // search, over every thread of the group, reach it (tested once per
     // pv_search call, so the count may pass it by one quiescence tree per
-    // thread). Set by whoever starts the search, for that search; helper
-    // threads have none of their own.
+    // thread). Set by whoever starts the search, for that search; the
+    // helpers of a "go" take the main state's.
     uint64_t node_limit = 0;
     // This state's count at which the budget is next compared with the
     // group's total (check_node_budget); node_limit itself when the state
     // searches alone.
     uint64_t node_check_at = 0;
-    // The threads that search together with this state while it is the main
-    // state of a "go" (search/search_threads.h); null for a state that
-    // searches alone (bench, self-play, random starts).
+    // The threads that search together with this state while it searches
+    // in a "go", as the main state or a helper (search/search_threads.h);
+    // null for a state that searches alone (bench, self-play, random
+    // starts).
     const SearchThreads* group = nullptr;
     // The deepest ply reached in the current iteration.
     int32_t sel_depth = 0;

@@ -78,6 +78,10 @@ void SearchThreads::start_helpers(int depth_limit) {
         // Counted from zero before the helper runs, so that the group's
         // total never includes the last search's nodes.
         helper.nodes.store(0, std::memory_order_relaxed);
+        // Every thread watches the group's node budget, so that it holds
+        // even while the main thread waits for a processor.
+        helper.node_limit = main.node_limit;
+        helper.group = main.group;
         give_job(*workers_[i], [&helper, depth_limit] {
             reset_accumulators(helper.accumulators, helper.position);
             iterative_deepening(helper, depth_limit);
@@ -123,8 +127,8 @@ void check_node_budget(SearchState& state) {
         stop_flag.store(true, std::memory_order_relaxed);
         return;
     }
-    // The main thread counts about its share of the group's nodes: look
-    // again once that share of what is left has been searched.
+    // Each thread counts about its share of the group's nodes: look again
+    // once that share of what is left has been searched.
     const uint64_t threads = state.group ? uint64_t(state.group->count()) : 1;
     state.node_check_at = own + std::max<uint64_t>(1, (state.node_limit - total) / threads);
 }
