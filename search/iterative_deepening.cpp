@@ -56,9 +56,7 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     init_search_stack(state.stack);
     state.nodes = 0;
     std::memset(state.root_move_nodes, 0, sizeof state.root_move_nodes);
-    // A state of a group compares the budget with the group's nodes from its
-    // own share on (check_node_budget); alone, at the budget itself.
-    state.node_check_at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
+    arm_node_checkpoint(state);
 
     // MultiPV: as many lines as asked for, at most as many as the root
     // has moves to search.
@@ -81,6 +79,7 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
     std::vector<RankedLine> next_lines(static_cast<size_t>(line_count));
     for (int iteration_depth = 1; iteration_depth <= depth_limit && !search_must_stop(); ++iteration_depth) {
         state.ranked_move_count = 0;
+        state.root_depth = iteration_depth;
         int first_root_searches = 0;
         for (int line = 0; line < line_count && !search_must_stop(); ++line) {
             const RankedLine& previous = state.ranked_lines[size_t(line)];

@@ -17,6 +17,7 @@
 #include "search/repetition.h"
 #include "search/score.h"
 #include "search/search_control.h"
+#include "search/search_report.h"
 #include "search/search_state.h"
 #include "search/tt.h"
 
@@ -86,8 +87,8 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
 
     // ---- Entry checks
     count_node(s);
-    if (s.node_limit != 0 && s.nodes.load(std::memory_order_relaxed) >= s.node_check_at) [[unlikely]]
-        check_node_budget(s);
+    if (s.nodes.load(std::memory_order_relaxed) >= s.node_check_at) [[unlikely]]
+        node_checkpoint(s);
     if (search_must_stop()) return alpha;
     if (ply > s.sel_depth) s.sel_depth = ply;
     if (ply >= MAX_PLY) return in_check ? 0 : evaluate(pos, s.accumulators);
@@ -244,7 +245,10 @@ int pv_search(SearchState& s, int alpha, int beta, int depth, PvLine& pv, bool c
         const int mover = type_of(pos.board[from]);
         // A Fischer random king may castle onto its own rook: no victim there.
         const Piece victim = is_castling(m) ? Piece(no_piece) : pos.board[to];
-        if (root) s.root_move_start = s.nodes.load(std::memory_order_relaxed);
+        if (root) {
+            s.root_move_start = s.nodes.load(std::memory_order_relaxed);
+            if (s.report) s.report->root_move(s, m, move_count + 1);
+        }
         entry->cont_index = uint16_t(mover * 64 + to);
         child_pv.clear();
 

@@ -23,7 +23,11 @@
 #include "search/pv_search.h"
 #include "search/search_stack.h"
 
+class SearchReport;
 class SearchThreads;
+
+// node_check_at of a search that has no checkpoint: never reached.
+constexpr uint64_t NO_NODE_CHECKPOINT = UINT64_MAX;
 
 // One ranked root line of an iteration (MultiPV): its score, the deepest ply
 // its search reached and its moves.
@@ -52,10 +56,16 @@ struct SearchState {
     // thread). Set by whoever starts the search, for that search; the
     // helpers of a "go" take the main state's.
     uint64_t node_limit = 0;
-    // This state's count at which the budget is next compared with the
-    // group's total (check_node_budget); node_limit itself when the state
-    // searches alone.
-    uint64_t node_check_at = 0;
+    // This state's count at which pv_search next calls node_checkpoint: the
+    // budget's next comparison with the group's total (node_limit itself
+    // when the state searches alone) or the report's next look at the
+    // clock, whichever comes first; NO_NODE_CHECKPOINT when the search has
+    // neither.
+    uint64_t node_check_at = NO_NODE_CHECKPOINT;
+    // The hooks of what the main thread of a "go" shows while it searches
+    // (search/search_report.h); null everywhere else. Set by whoever starts
+    // the search, for that search.
+    SearchReport* report = nullptr;
     // The threads that search together with this state while it searches
     // in a "go", as the main state or a helper (search/search_threads.h);
     // null for a state that searches alone (bench, self-play, random
@@ -63,6 +73,8 @@ struct SearchState {
     const SearchThreads* group = nullptr;
     // The deepest ply reached in the current iteration.
     int32_t sel_depth = 0;
+    // The depth of the iteration under way (written by iterative_deepening).
+    int32_t root_depth = 0;
     // The line of the root in the iteration under way.
     PvLine root_pv;
     // How many root lines each iteration ranks (MultiPV): the best move, then
@@ -118,10 +130,16 @@ inline void count_node(SearchState& state) {
     state.nodes.store(state.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-// The node budget test of pv_search, taken once the state's own count has
-// reached node_check_at: raises stop_flag when the nodes of the whole group
-// reach node_limit, or sets the next point of comparison.
-void check_node_budget(SearchState& state);
+// The first checkpoint of the state's search, its count just reset: the
+// budget's first comparison and the report's first look, whichever comes
+// first.
+void arm_node_checkpoint(SearchState& state);
+
+// The checkpoint of pv_search, taken once the state's own count has reached
+// node_check_at: raises stop_flag when the nodes of the whole group reach
+// node_limit, lets the report look at the clock, and sets the next
+// checkpoint.
+void node_checkpoint(SearchState& state);
 
 // The start of a new game, or of a search that must depend on nothing before
 // it: empties the transposition table and zeroes the state's histories. The

@@ -6,6 +6,7 @@
 #include "nnue/accumulator.h"
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
+#include "search/search_report.h"
 
 SearchThreads::SearchThreads() { add_worker(); }
 
@@ -120,15 +121,32 @@ SearchThreads& search_threads() {
     return *threads;
 }
 
-void check_node_budget(SearchState& state) {
+void arm_node_checkpoint(SearchState& state) {
+    uint64_t at = NO_NODE_CHECKPOINT;
+    // A state of a group compares the budget with the group's nodes from its
+    // own share on; alone, at the budget itself.
+    if (state.node_limit != 0) at = state.node_limit / uint64_t(state.group ? state.group->count() : 1);
+    if (state.report) at = std::min(at, REPORT_CHECK_NODES);
+    state.node_check_at = at;
+}
+
+void node_checkpoint(SearchState& state) {
     const uint64_t own = state.nodes.load(std::memory_order_relaxed);
-    const uint64_t total = state.group ? state.group->nodes() : own;
-    if (total >= state.node_limit) {
-        stop_flag.store(true, std::memory_order_relaxed);
-        return;
+    uint64_t next = NO_NODE_CHECKPOINT;
+    if (state.node_limit != 0) {
+        const uint64_t total = state.group ? state.group->nodes() : own;
+        if (total >= state.node_limit) {
+            stop_flag.store(true, std::memory_order_relaxed);
+            return;
+        }
+        // Each thread counts about its share of the group's nodes: look again
+        // once that share of what is left has been searched.
+        const uint64_t threads = state.group ? uint64_t(state.group->count()) : 1;
+        next = own + std::max<uint64_t>(1, (state.node_limit - total) / threads);
     }
-    // Each thread counts about its share of the group's nodes: look again
-    // once that share of what is left has been searched.
-    const uint64_t threads = state.group ? uint64_t(state.group->count()) : 1;
-    state.node_check_at = own + std::max<uint64_t>(1, (state.node_limit - total) / threads);
+    if (state.report) {
+        state.report->checkpoint(state);
+        next = std::min(next, own + REPORT_CHECK_NODES);
+    }
+    state.node_check_at = next;
 }

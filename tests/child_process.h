@@ -229,11 +229,17 @@ public:
         return lines;
     }
 
-    // Output that arrives within `seconds` (used to show that nothing arrives).
+    // Output that arrives within `seconds` (used to show that nothing
+    // arrives): the whole wait, however many lines come in it.
     std::string drain(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::string line, all;
-        while (read_line(line, seconds)) all += line + "\n";
-        return all;
+        for (;;) {
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !read_line(line, left)) return all;
+            all += line + "\n";
+        }
     }
 
     // Waits for the process to end; returns its exit code, or -1 on timeout.

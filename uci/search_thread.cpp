@@ -13,6 +13,7 @@
 #include "search/iterative_deepening.h"
 #include "search/score.h"
 #include "search/search_control.h"
+#include "search/search_report.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
 #include "search/tt.h"
@@ -53,6 +54,44 @@ std::string info_line(const Position& root, int depth, int sel_depth, int multip
     for (int i = 0; i < pv.length; ++i) line += move_to_uci(root, pv.moves[i]) + ' ';
     return line;
 }
+
+// The lines a GUI shows while a long search runs: from PROGRESS_AFTER_MS
+// on, one "currmove" line per root move as its search starts and, every
+// PROGRESS_INTERVAL_MS, the counts of every thread. A short search prints
+// exactly what it printed before (its iteration lines), so that match
+// runners and the tests see the same output. Called on the main search
+// thread only (the state's report), which prints through write_line.
+class ProgressLines final : public SearchReport {
+public:
+    explicit ProgressLines(const SearchThreads& threads) : threads_(threads) {}
+
+    void root_move(const SearchState& state, Move move, int number) override {
+        if (!showing_) return;
+        write_line("info depth " + std::to_string(state.root_depth) + " currmove " +
+                   move_to_uci(state.position, move) + " currmovenumber " + std::to_string(number));
+    }
+
+    void checkpoint(const SearchState& state) override {
+        const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
+        if (elapsed_us < PROGRESS_AFTER_MS * 1000) return;
+        showing_ = true;
+        if (elapsed_us < next_line_us_) return;
+        // Due at every whole interval from PROGRESS_AFTER_MS on, each printed
+        // at the first checkpoint after it (a few thousand nodes later).
+        next_line_us_ += PROGRESS_INTERVAL_MS * 1000;
+        if (next_line_us_ <= elapsed_us) next_line_us_ = elapsed_us + PROGRESS_INTERVAL_MS * 1000;
+        const uint64_t nodes = threads_.nodes();
+        write_line("info depth " + std::to_string(state.root_depth) + " seldepth " +
+                   std::to_string(state.sel_depth) + " nodes " + std::to_string(nodes) + " nps " +
+                   rounded(double(nodes) / double(elapsed_us) * 1e6) + " hashfull " +
+                   std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0));
+    }
+
+private:
+    const SearchThreads& threads_;
+    bool showing_ = false;  // PROGRESS_AFTER_MS have passed
+    int64_t next_line_us_ = PROGRESS_AFTER_MS * 1000;  // when the next counts are due
+};
 
 // The lines of a completed iteration, best first; `nodes`: the nodes of
 // every thread so far.
@@ -155,6 +194,8 @@ void search_thread_main(const GoParameters& go) {
     // The budget, and the "info" lines, count the helpers' nodes too.
     state.group = &threads;
     state.multipv = multipv_lines;
+    ProgressLines progress(threads);
+    state.report = &progress;
     start_timer(limits.hard_ms);
     threads.start_helpers(limits.depth_limit);
     IterationTrend trend;
@@ -194,6 +235,7 @@ void search_thread_main(const GoParameters& go) {
     state.node_limit = 0;
     state.group = nullptr;
     state.multipv = 1;
+    state.report = nullptr;
 
     if (best_move == 0) {
         // Stopped before the first iteration completed: any legal move (of

@@ -12,6 +12,12 @@
 #include "search/time_manager.h"
 #include "uci/go_command.h"
 
+// A search shows its progress from PROGRESS_AFTER_MS on: a "currmove" line
+// for each root move as it starts, and the node count, speed, table use and
+// time of every thread at least every PROGRESS_INTERVAL_MS.
+constexpr int64_t PROGRESS_AFTER_MS = 3000;
+constexpr int64_t PROGRESS_INTERVAL_MS = 1000;
+
 // The move named after "ponder" in "bestmove": the second move of the
 // result's line when it starts with `best_move`, else the table's move in
 // the position after `best_move` when it is legal there; 0 when neither is

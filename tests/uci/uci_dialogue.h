@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,4 +143,59 @@ inline int comparable_score(const InfoLine& info) {
     const int value = std::stoi(info.score.substr(info.score.find(' ') + 1));
     if (info.score.rfind("mate ", 0) != 0) return value;
     return value > 0 ? 100000 - value : -100000 - value;
+}
+
+// The words of a line split at single spaces, or nothing when the line has
+// an empty word (two spaces in a row, a space at either end).
+inline std::vector<std::string> exact_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
+        words.push_back(line.substr(start, space - start));
+    words.push_back(line.substr(start));
+    for (const std::string& word : words)
+        if (word.empty()) return {};
+    return words;
+}
+
+// A root move line of a long search taken apart; false when it is not
+// exactly "info depth D currmove M currmovenumber N", N from 1.
+struct CurrmoveLine {
+    int depth = 0;
+    std::string move;
+    int number = 0;
+};
+
+inline bool parse_currmove_line(const std::string& line, CurrmoveLine& info) {
+    const std::vector<std::string> w = exact_words(line);
+    if (w.size() != 7 || w[0] != "info" || w[1] != "depth" || w[3] != "currmove" || w[5] != "currmovenumber")
+        return false;
+    if (!is_number(w[2]) || !is_move_text(w[4]) || !is_number(w[6]) || w[6] == "0") return false;
+    info.depth = std::stoi(w[2]);
+    info.move = w[4];
+    info.number = std::stoi(w[6]);
+    return true;
+}
+
+// The periodic count of a long search taken apart; false when it is not
+// exactly "info depth D seldepth S nodes N nps N hashfull H time T", H at
+// most 1000.
+struct CountLine {
+    int depth = 0;
+    uint64_t nodes = 0;
+    uint64_t time_ms = 0;
+};
+
+inline bool parse_count_line(const std::string& line, CountLine& info) {
+    const std::vector<std::string> w = exact_words(line);
+    const char* labels[] = {"info", "depth", nullptr,    "seldepth", nullptr, "nodes", nullptr,
+                            "nps",  nullptr, "hashfull", nullptr,    "time",  nullptr};
+    if (w.size() != std::size(labels)) return false;
+    for (size_t i = 0; i < w.size(); ++i)
+        if (labels[i] ? w[i] != labels[i] : !is_number(w[i])) return false;
+    if (std::stoi(w[10]) > 1000) return false;
+    info.depth = std::stoi(w[2]);
+    info.nodes = std::stoull(w[6]);
+    info.time_ms = std::stoull(w[12]);
+    return true;
 }
