@@ -10,6 +10,7 @@
 #include "core/movegen.h"
 #include "search/score.h"
 #include "search/search_control.h"
+#include "search/search_report.h"
 #include "search/search_stack.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
@@ -90,11 +91,18 @@ SearchResult iterative_deepening(SearchState& state, int32_t depth_limit,
             window.centre(previous.score, iteration_depth);
             int score;
             int root_searches = 0;
-            do {
+            for (;;) {
                 score = pv_search(state, window.alpha, window.beta, iteration_depth, root_pv, false,
                                   &state.stack[ROOT_ENTRY]);
                 ++root_searches;
-            } while (!search_must_stop() && !window.accept(score));
+                if (search_must_stop()) break;
+                // Taken before accept widens the window: no score lies at or
+                // below an alpha of minus infinity, so a failure with the
+                // score above alpha is a fail high.
+                const bool above_alpha = score > window.alpha;
+                if (window.accept(score)) break;
+                if (state.report) state.report->root_bound(state, line, score, above_alpha);
+            }
             if (search_must_stop()) break;
             if (line == 0) first_root_searches = root_searches;
             ranked.score = score;

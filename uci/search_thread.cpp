@@ -38,9 +38,11 @@ std::string rounded(double value) {
 // One line of an iteration: `multipv` is the line's rank from 1, 0 when the
 // search ranks one line only (the line then has no "multipv" field);
 // `material` is the root's wdl_material; the moves are written in the game
-// of `root` (castling as the king taking its rook in Fischer random chess).
+// of `root` (castling as the king taking its rook in Fischer random chess);
+// `bound` is "" for the score of a completed search, else " lowerbound" or
+// " upperbound".
 std::string info_line(const Position& root, int depth, int sel_depth, int multipv, int score, int material,
-                      const PvLine& pv, uint64_t nodes) {
+                      const PvLine& pv, uint64_t nodes, const char* bound = "") {
     const int64_t elapsed_us = (now_ns() - search_start_time) / 1000;
     // An iteration finished within the first microsecond has no measurable
     // speed; 0 is printed rather than inf.
@@ -48,16 +50,17 @@ std::string info_line(const Position& root, int depth, int sel_depth, int multip
 
     std::string line = "info depth " + std::to_string(depth) + " seldepth " + std::to_string(sel_depth);
     if (multipv > 0) line += " multipv " + std::to_string(multipv);
-    line += " score" + score_text(score, material, show_wdl) + " nodes " + std::to_string(nodes) + " nps " +
-            rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) + " time " +
+    line += " score" + score_text(score, material, show_wdl) + bound + " nodes " + std::to_string(nodes) +
+            " nps " + rounded(nps) + " hashfull " + std::to_string(tt_hashfull()) + " time " +
             rounded(double(elapsed_us) / 1000.0) + " pv ";
     for (int i = 0; i < pv.length; ++i) line += move_to_uci(root, pv.moves[i]) + ' ';
     return line;
 }
 
 // The lines a GUI shows while a long search runs: from PROGRESS_AFTER_MS
-// on, one "currmove" line per root move as its search starts and, every
-// PROGRESS_INTERVAL_MS, the counts of every thread. A short search prints
+// on, one "currmove" line per root move as its search starts, every
+// PROGRESS_INTERVAL_MS the counts of every thread, and the line of a root
+// search that failed outside its window, with its bound. A short search prints
 // exactly what it printed before (its iteration lines), so that match
 // runners and the tests see the same output. Called on the main search
 // thread only (the state's report), which prints through write_line.
@@ -85,6 +88,16 @@ public:
                    std::to_string(state.sel_depth) + " nodes " + std::to_string(nodes) + " nps " +
                    rounded(double(nodes) / double(elapsed_us) * 1e6) + " hashfull " +
                    std::to_string(tt_hashfull()) + " time " + rounded(double(elapsed_us) / 1000.0));
+    }
+
+    // A GUI shows the bound of a long search's failed root search; the line
+    // of the completed iteration follows as usual.
+    void root_bound(const SearchState& state, int line, int score, bool fail_high) override {
+        if (!showing_) return;
+        const int multipv = state.ranked_lines.size() > 1 ? line + 1 : 0;
+        write_line(info_line(state.position, state.root_depth, state.sel_depth, multipv, score,
+                             wdl_material(state.position), state.root_pv, threads_.nodes(),
+                             fail_high ? " lowerbound" : " upperbound"));
     }
 
 private:

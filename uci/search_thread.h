@@ -13,8 +13,10 @@
 #include "uci/go_command.h"
 
 // A search shows its progress from PROGRESS_AFTER_MS on: a "currmove" line
-// for each root move as it starts, and the node count, speed, table use and
-// time of every thread at least every PROGRESS_INTERVAL_MS.
+// for each root move as it starts, the node count, speed, table use and
+// time of every thread every PROGRESS_INTERVAL_MS, and the line of a root
+// search that failed outside its aspiration window, its score marked
+// "upperbound" (failed low) or "lowerbound" (failed high).
 constexpr int64_t PROGRESS_AFTER_MS = 3000;
 constexpr int64_t PROGRESS_INTERVAL_MS = 1000;
 
