@@ -7,6 +7,7 @@
 #include "search/iterative_deepening.h"
 #include "search/search_control.h"
 #include "search/search_report.h"
+#include "search/tt.h"
 
 SearchThreads::SearchThreads() { add_worker(); }
 
@@ -51,6 +52,8 @@ void SearchThreads::wait_idle(Worker& worker) {
 
 void SearchThreads::set_count(int count) {
     if (count < 1 || count > MAX_SEARCH_THREADS || workers_.empty()) return;
+    // A thread told to quit drops a job it has not started.
+    wait_until_idle();
     while (int(workers_.size()) > count) {
         Worker& last = *workers_.back();
         {
@@ -65,6 +68,26 @@ void SearchThreads::set_count(int count) {
 }
 
 void SearchThreads::run_main(std::function<void()> job) { give_job(*workers_[0], std::move(job)); }
+
+void SearchThreads::start_new_game() {
+    wait_until_idle();
+    tt_reset_generation();
+    // Each thread zeroes memory of its own slice: the table is cleared by
+    // as many threads as search it, and each state's histories by the
+    // thread that uses them.
+    const uint32_t parts = uint32_t(workers_.size());
+    for (uint32_t i = 0; i < parts; ++i) {
+        SearchState& state = *workers_[i]->state;
+        give_job(*workers_[i], [&state, i, parts] {
+            tt_clear_slice(i, parts);
+            clear_history_tables(state.history);
+        });
+    }
+}
+
+void SearchThreads::wait_until_idle() {
+    for (auto& worker : workers_) wait_idle(*worker);
+}
 
 void SearchThreads::start_helpers(int depth_limit) {
     const SearchState& main = *workers_[0]->state;

@@ -5,8 +5,10 @@
 // search state. The threads are started once and wait between searches;
 // their number changes only between searches.
 //
-// Who calls what: the command loop calls set_count, run_main and the state
-// accessors, and only while no search runs (run_main starts one); the main
+// Who calls what: the command loop calls set_count, run_main,
+// start_new_game, wait_until_idle and the state accessors, and only while
+// no search runs (run_main starts one) and no new game is being cleared
+// (wait_until_idle first); the main
 // search thread calls start_helpers and wait_for_helpers from inside the
 // job that run_main gave it.
 #pragma once
@@ -42,6 +44,15 @@ public:
     // Runs `job` on the main search thread and returns at once. The previous
     // job must have ended.
     void run_main(std::function<void()> job);
+
+    // Between searches: starts a new game on every thread at once, each
+    // zeroing its slice of the transposition table and its own histories,
+    // and returns; wait_until_idle() returns once all of it is done. Until
+    // then nobody may touch the table or a state's histories.
+    void start_new_game();
+    // Returns once no thread has a job pending or running (a search's, a new
+    // game's).
+    void wait_until_idle();
 
     // Main search thread: every helper copies the main state's game and its
     // search moves, rebuilds its accumulators and searches it with iterative

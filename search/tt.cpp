@@ -68,9 +68,17 @@ void tt_release() {
 }
 
 void tt_clear() {
-    std::memset(static_cast<void*>(transposition_table), 0, size_t(tt_entry_count) * sizeof(TTSlot));
-    tt_generation = 4;
+    tt_clear_slice(0, 1);
+    tt_reset_generation();
 }
+
+void tt_clear_slice(uint32_t part, uint32_t parts) {
+    const uint64_t begin = uint64_t(tt_entry_count) * part / parts;
+    const uint64_t end = uint64_t(tt_entry_count) * (part + 1) / parts;
+    std::memset(static_cast<void*>(transposition_table + begin), 0, size_t(end - begin) * sizeof(TTSlot));
+}
+
+void tt_reset_generation() { tt_generation = 4; }
 
 // A size outside 1..1024, or the current size, changes nothing. The new block
 // is allocated before the old one is released, so a refused allocation keeps

@@ -97,6 +97,12 @@ bool tt_allocate();
 // 1 MiB block, so it is never left dangling.
 void tt_release();
 void tt_clear();
+// Zeroes slice `part` (0 to parts - 1) of `parts` about equal slices of the
+// table, leaving the generation alone: the search threads of a new game
+// clear one slice each, at once, after tt_reset_generation. Nothing else
+// may touch the table until every slice is done.
+void tt_clear_slice(uint32_t part, uint32_t parts);
+void tt_reset_generation();
 // A new size in 1..1024 MiB, different from the current one, gets a new
 // zeroed table (generation 4); anything else changes nothing. When the new
 // block cannot be allocated the old table stays in force, contents included.

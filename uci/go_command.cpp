@@ -106,8 +106,12 @@ bool search_is_running() { return search_thread_busy.load() && !stop_request.loa
 void stop_search() { request_stop(); }
 
 void wait_for_finishing_search() {
-    std::unique_lock lock(finish_mutex);
-    finish_cv.wait(lock, [] { return !search_thread_busy.load(); });
+    {
+        std::unique_lock lock(finish_mutex);
+        finish_cv.wait(lock, [] { return !search_thread_busy.load(); });
+    }
+    // And the clear of a "ucinewgame" on the search threads.
+    search_threads().wait_until_idle();
 }
 
 void end_search_for_quit() {

@@ -49,8 +49,9 @@ bool search_is_running();
 // "stop" while a search runs.
 void stop_search();
 
-// Blocks until a search thread whose timer has fired has finished its output,
-// so that a command changing shared state never overlaps it.
+// Blocks until a search thread whose timer has fired has finished its output
+// and the search threads have cleared what a "ucinewgame" asked them to, so
+// that a command changing or reading shared state never overlaps either.
 void wait_for_finishing_search();
 
 // At "quit" or end of input: stops a running search and waits until neither

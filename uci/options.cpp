@@ -59,9 +59,12 @@ int64_t parse_option_integer(const std::string& text) {
 }
 
 void handle_ucinewgame() {
-    SearchThreads& threads = search_threads();
-    for (int i = 0; i < threads.count(); ++i) start_new_game(threads.state(i));
+    // The position first, on this thread; the table and the histories are
+    // cleared on the search threads, in parallel, while the command loop
+    // reads on: the next command that touches them waits for the clear
+    // (wait_for_finishing_search), and "isready" answers only after it.
     set_search_position(engine_state(), "startpos", uci_chess960);
+    search_threads().start_new_game();
 }
 
 void handle_setoption(const std::string& line) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the engine and the protocol tests with ThreadSanitizer in a build
 # folder of their own and runs the tests of search control through the
-# engine binary: "go", "stop", "ponderhit", "quit", "isready" and their
+# engine binary: "go", "stop", "ponderhit", "quit", "isready", "ucinewgame" and their
 # races with the search and timer threads. Registered as the CTest test "tsan_search_control";
 # fails on any report (halt_on_error) or failing test.
 #

@@ -5,6 +5,7 @@
 // answer "isready" before the search it follows has printed its move.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,34 @@ TEST(Stress, ThousandRapidSearchCycles) { run_rapid_cycles(1); }
 // The same with helper threads searching beside the main one, and the
 // number of threads changing between searches.
 TEST(Stress, ThousandRapidSearchCyclesOnFourThreads) { run_rapid_cycles(4); }
+
+// "ucinewgame" directly followed by "go", as GUIs send it without waiting
+// for "readyok": the search starts only once the search threads have
+// cleared the table and their histories, from the start position that
+// "ucinewgame" set, and "isready" after "ucinewgame" waits for the clear.
+TEST(Stress, NewGameThenGoAtOnce) {
+    const std::set<std::string> start_moves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                               "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                               "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+    const char* const goes[] = {"go depth 6", "go nodes 5000", "go movetime 30", "go infinite\nstop"};
+    for (const int threads : {1, 4}) {
+        EngineProcess engine;
+        skip_banner(engine);
+        converse(engine, {"setoption name Threads value " + std::to_string(threads)});
+        for (int round = 0; round < 12; ++round) {
+            const std::string where = std::to_string(threads) + " threads, round " + std::to_string(round);
+            // The search before leaves entries in the table and another
+            // position behind.
+            engine.send("position startpos moves e2e4 e7e5\ngo depth 4\n");
+            ASSERT_EQ(engine.read_until("bestmove", 60).back().rfind("bestmove ", 0), 0u) << where;
+            engine.send("ucinewgame\n" + std::string(goes[round % 4]) + "\n");
+            const std::vector<std::string> lines = engine.read_until("bestmove", 60);
+            ASSERT_EQ(lines.back().rfind("bestmove ", 0), 0u) << where;
+            EXPECT_EQ(start_moves.count(bestmove_of(lines.back())), 1u) << where << ": " << lines.back();
+            EXPECT_TRUE(converse(engine, {"ucinewgame"}).empty()) << where;
+        }
+    }
+}
 
 TEST(Stress, StopWhenNoSearchRuns) {
     EngineProcess engine;
