@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/notation.h"
+#include "tests/core/perft_rows.h"
 #include "tests/test_helpers.h"
 
 namespace {
-
-struct PerftRow {
-    const char* name;
-    const char* fen;
-    int depth;
-    uint64_t nodes;
-};
 
 TEST(Perft, StartPosition) {
     ASSERT_EQ(set_from_fen(position, game_history, "startpos"), 0);
@@ -41,10 +35,7 @@ TEST(Perft, StandardPositions) {
         {"castling through check", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3, 13744},
         {"promotions", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4, 182838},
     };
-    for (const PerftRow& row : rows) {
-        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.name;
-        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
-    }
+    expect_perft_rows(rows);
 }
 
 // Fischer random and double Fischer random chess (set with the Chess960
@@ -99,10 +90,7 @@ TEST(Perft, FischerRandomPositions) {
         {"walk: en passant and castling",
          "b1rnk1rn/2qpp2p/1pp4b/pP3pp1/2N2P2/1N6/P1PPP1PP/2KRQRBB w gc - 1 8", 4, 1188818},
     };
-    for (const PerftRow& row : rows) {
-        ASSERT_EQ(set_from_fen(position, game_history, row.fen, true), 0) << row.name;
-        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
-    }
+    expect_perft_rows(rows, true);
 }
 
 TEST(Perft, PositionsWithoutMoves) {

@@ -4,19 +4,13 @@
 
 #include "core/perft.h"
 #include "core/position.h"
+#include "tests/core/perft_rows.h"
 #include "tests/test_helpers.h"
 
 namespace {
 
-struct DeepRow {
-    const char* name;
-    const char* fen;
-    int depth;
-    uint64_t nodes;
-};
-
 TEST(DeepPerft, StandardPositions) {
-    const DeepRow rows[] = {
+    const PerftRow rows[] = {
         {"start", "startpos", 6, 119060324},
         {"start", "startpos", 7, 3195901860},
         {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690},
@@ -30,17 +24,14 @@ TEST(DeepPerft, StandardPositions) {
          6923051137},
         {"promotions", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 6, 71179139},
     };
-    for (const DeepRow& row : rows) {
-        ASSERT_EQ(set_from_fen(position, game_history, row.fen), 0) << row.name;
-        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
-    }
+    expect_perft_rows(rows);
 }
 
 // Fischer random and double Fischer random positions (set with the Chess960
 // option), one ply deeper than in tests/core/perft_test.cpp; the counts are a
 // reference engine's.
 TEST(DeepPerft, FischerRandomPositions) {
-    const DeepRow rows[] = {
+    const PerftRow rows[] = {
         {"Fischer random 0", "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 6, 121983565},
         {"double Fischer random", "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 6, 123769203},
         {"file letters", "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 6, 227689589},
@@ -68,10 +59,7 @@ TEST(DeepPerft, FischerRandomPositions) {
         {"walk: en passant and castling",
          "b1rnk1rn/2qpp2p/1pp4b/pP3pp1/2N2P2/1N6/P1PPP1PP/2KRQRBB w gc - 1 8", 5, 43217864},
     };
-    for (const DeepRow& row : rows) {
-        ASSERT_EQ(set_from_fen(position, game_history, row.fen, true), 0) << row.name;
-        EXPECT_EQ(perft(position, row.depth), row.nodes) << row.name << " depth " << row.depth;
-    }
+    expect_perft_rows(rows, true);
 }
 
 }  // namespace
