@@ -64,8 +64,9 @@ struct TableProbe {
         }
         pop_accumulator(s.accumulators);
         unmake_move(pos, m);
-        // The stop flag is not polled here: the caller discards what a
-        // stopped search returns.
+        // A stopped child returns its alpha, which reads as a proof here:
+        // neither store it nor return it.
+        if (search_must_stop()) return no_prune;
         if (score >= pc_beta) {
             tt_store(slot, key, score, entry->ply, raw_eval, m, depth - 3, bound_lower);
             return score;

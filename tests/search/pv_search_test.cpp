@@ -2,9 +2,11 @@
 // cutoffs, the null-move state and reproducible node counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
+#include "nnue/evaluate.h"
 #include "tests/search/search_helpers.h"
 #include "tests/test_helpers.h"
 
@@ -152,6 +154,50 @@ TEST_F(PvSearchTest, SearchLeavesThePositionAndAccumulatorsUntouched) {
     EXPECT_EQ(std::memcmp(&before, &position, sizeof(Position)), 0);
     EXPECT_EQ(position.state->key, state_before.key);
     EXPECT_EQ(accumulators.count, count_before);
+}
+
+// A node whose search is cut short by the stop stores nothing: a stopped
+// child returns its alpha, which must not pass for a score. Each node is a
+// cut node just below beta, searched with every budget (or a spread of them)
+// short of what its full search takes, so that the stop falls in each part
+// of it in turn: with a queen hanging, in ProbCut's capture search first.
+TEST_F(PvSearchTest, StoppedSearchLeavesNoEntryForItsNode) {
+    const char* fens[] = {"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1",
+                          "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8"};
+    for (const char* fen : fens) {
+        test_helpers::set_position(fen);
+        const uint64_t key = position.state->key;
+        const int beta = evaluate(position, accumulators) + 50;
+        auto search_with_budget = [&](uint64_t budget) {
+            search_test::fresh_search_state();
+            init_search_stack(stack);
+            test_state().nodes = 0;
+            test_state().node_limit = budget;
+            arm_node_checkpoint(test_state());
+            PvLine pv;
+            pv_search(test_state(), beta - 1, beta, 8, pv, true, &stack[ROOT_ENTRY + 1]);
+            test_state().node_limit = 0;
+            arm_node_checkpoint(test_state());
+            return test_state().nodes.load();
+        };
+        const uint64_t full = search_with_budget(0);
+        ASSERT_GT(full, 2u) << fen;
+        ASSERT_EQ(tt_load(tt_slot(key)).key, key) << fen;  // a finished search stores its node
+        const uint64_t step = std::max<uint64_t>(1, full / 150);
+        for (uint64_t budget = 2; budget < full; budget += step) {
+            // The budget is compared at the main search's nodes only: one
+            // that falls among the quiescence nodes at the end lets the
+            // search finish, exactly as without a budget.
+            if (const uint64_t nodes = search_with_budget(budget); !search_must_stop()) {
+                EXPECT_EQ(nodes, full) << fen << " budget " << budget;
+                continue;
+            }
+            const TTEntry entry = tt_load(tt_slot(key));
+            EXPECT_NE(entry.key, key) << fen << " budget " << budget << ": bound " << (entry.gen_bound & 3)
+                                      << " score " << entry.score << " depth " << int(entry.depth);
+        }
+    }
+    stop_flag.store(false);
 }
 
 TEST_F(PvSearchTest, NodeLimitStopsTheSearchAtTheLastCompletedIteration) {
