@@ -23,7 +23,7 @@ inline int16_t* flat(auto& table) {
 void update_capture_history(HistoryTables& h, const CaptureTried* tried, int tried_count, Color side,
                             int mover_type, Piece captured, Square to, int depth) {
     auto& capture_history = h.capture;
-    int bonus = 100 * uint8_t(depth);
+    int bonus = CAPTURE_HISTORY_BONUS * uint8_t(depth);
     int victim = type_of(captured);
     // A king is never a victim in a legal position; its type has no column.
     if (victim > queen) return;
@@ -34,7 +34,8 @@ void update_capture_history(HistoryTables& h, const CaptureTried* tried, int tri
         apply_gravity(capture_history[side][c.mover_type][c.captured_type][c.to], -bonus,
                       CAPTURE_HISTORY_DIVISOR);
     }
-    if (rewarded >= 32000) halve_table(flat(capture_history), sizeof(capture_history) / sizeof(int16_t));
+    if (rewarded >= CAPTURE_HISTORY_DIVISOR)
+        halve_table(flat(capture_history), sizeof(capture_history) / sizeof(int16_t));
 }
 
 void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Move best,
@@ -42,7 +43,7 @@ void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Mo
     auto& butterfly_history = h.butterfly;
     auto& piece_to_history = h.piece_to;
     const Color side = pos.side_to_move;
-    const int bonus = 25 * uint8_t(depth) - 12;
+    const int bonus = QUIET_HISTORY_BONUS * uint8_t(depth) - 12;
     const Square best_from = move_from(best), best_to = move_to(best);
     const int best_type = type_of(pos.board[best_from]);
 
@@ -52,7 +53,7 @@ void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Mo
         for (int i = 0; i < tried_count; ++i)
             apply_gravity(butterfly_history[side][move_from(tried[i])][move_to(tried[i])], -bonus,
                           QUIET_HISTORY_DIVISOR);
-        if (rewarded > 7999)
+        if (rewarded >= QUIET_HISTORY_DIVISOR)
             halve_table(flat(butterfly_history), sizeof(butterfly_history) / sizeof(int16_t));
     }
     {
@@ -61,7 +62,8 @@ void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Mo
         for (int i = 0; i < tried_count; ++i)
             apply_gravity(piece_to_history[side][type_of(pos.board[move_from(tried[i])])][move_to(tried[i])],
                           -bonus, QUIET_HISTORY_DIVISOR);
-        if (rewarded > 7999) halve_table(flat(piece_to_history), sizeof(piece_to_history) / sizeof(int16_t));
+        if (rewarded >= QUIET_HISTORY_DIVISOR)
+            halve_table(flat(piece_to_history), sizeof(piece_to_history) / sizeof(int16_t));
     }
 
     auto update_continuation = [&](int16_t(&table)[2][6][64][6][64], uint16_t earlier) {
@@ -72,7 +74,8 @@ void update_quiet_histories(HistoryTables& h, const Position& pos, int depth, Mo
         for (int i = 0; i < tried_count; ++i)
             apply_gravity(sub[type_of(pos.board[move_from(tried[i])])][move_to(tried[i])], -bonus,
                           CONTINUATION_HISTORY_DIVISOR);
-        if (rewarded > 11999) halve_table(flat(table), sizeof(table) / sizeof(int16_t));
+        if (rewarded >= CONTINUATION_HISTORY_DIVISOR)
+            halve_table(flat(table), sizeof(table) / sizeof(int16_t));
     };
     update_continuation(h.continuation_1, ss[-1].cont_index);
     update_continuation(h.continuation_2, ss[-2].cont_index);

@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "core/simd.h"
 #include "search/search_stack.h"
+#include "search/tunables.h"
 
 struct HistoryTables {
     // [side][mover type][captured type 0..4][to]
@@ -32,9 +33,7 @@ struct HistoryTables {
     alignas(simd::WIDTH) int16_t correction_major[2][16384];
 };
 
-constexpr int CAPTURE_HISTORY_DIVISOR = 32000;
-constexpr int QUIET_HISTORY_DIVISOR = 8000;
-constexpr int CONTINUATION_HISTORY_DIVISOR = 12000;
+// The bonuses and gravity divisors are tunables (search/tunables.h).
 constexpr int CORRECTION_LIMIT = 8192;
 
 // A capture searched at a node without causing its cutoff.
@@ -64,7 +63,7 @@ inline void apply_gravity(int16_t& entry, int bonus, int divisor) {
 void halve_table(int16_t* table, size_t count);
 
 // Rewards the capture that cut off and penalises the other captures tried;
-// halves the whole table when the rewarded entry reaches 32000. `captured`
+// halves the whole table when the rewarded entry reaches the divisor. `captured`
 // is the Piece code of the captured piece (a pawn of either colour for en
 // passant; only its type is used).
 void update_capture_history(HistoryTables& h, const CaptureTried* tried, int tried_count, Color side,

@@ -13,6 +13,7 @@
 #include "core/types.h"
 #include "search/pv_search.h"
 #include "search/score.h"
+#include "search/tunables.h"
 
 struct SearchState;
 
@@ -46,11 +47,10 @@ struct SearchResult {
 // iteration starts narrowed to the previous score plus or minus delta; a root
 // score outside widens it (fail low: beta to the middle, alpha to score minus
 // delta; fail high: beta to score plus delta) and delta grows by half, and
-// the root is searched again. Delta starts at ASPIRATION_DELTA and carries
-// over from one iteration to the next, so a search whose score keeps jumping
-// soon works with wide windows.
+// the root is searched again. Delta starts at ASPIRATION_DELTA (a tunable,
+// search/tunables.h) and carries over from one iteration to the next, so a
+// search whose score keeps jumping soon works with wide windows.
 constexpr int ASPIRATION_MIN_DEPTH = 4;
-constexpr int ASPIRATION_DELTA = 42;
 
 struct AspirationWindow {
     int alpha = -infinite_score;

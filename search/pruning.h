@@ -1,7 +1,9 @@
 // The selective rules of the main search as small pure functions and tables:
 // reverse futility, quiet futility, razoring, the null-move reduction,
 // ProbCut's margin, the late-move pruning limits and the late-move reduction.
-// The margins and table values are the engine's tuning.
+// The margins and table parameters are the engine's tuning
+// (search/tunables.h); in the tuning build the tables are variables,
+// rebuilt by set_tunable.
 #pragma once
 
 #include <algorithm>
@@ -9,65 +11,64 @@
 #include <cstdint>
 
 #include "search/score.h"
+#include "search/tunables.h"
 
+// The margins are tunables (search/tunables.h).
 constexpr int RFP_MAX_DEPTH = 10;
-constexpr int RFP_MARGIN = 120;
-constexpr int RFP_IMPROVING_BONUS = 70;
 constexpr int QUIET_FUTILITY_MAX_DEPTH = 10;
-constexpr int QUIET_FUTILITY_MARGIN = 140;
 constexpr int RAZOR_MAX_DEPTH = 5;
-constexpr int RAZOR_MARGIN = 120;
 constexpr int PROBCUT_MIN_DEPTH = 6;
-constexpr int PROBCUT_MARGIN = 230;
-constexpr int PROBCUT_IMPROVING_MARGIN = 50;
 constexpr int HISTORY_PRUNING_MAX_DEPTH = 7;
-constexpr int HISTORY_PRUNING_MARGIN = 600;
 
 // Reverse futility: the score to return, or no_prune when the rule does not
 // apply (eval far enough above beta at a shallow non-PV node). No margin
 // applies to a mate the table has refined the evaluation to.
 constexpr int no_prune = INT32_MIN;
-constexpr int reverse_futility(int depth, int eval, int beta, bool improving) {
+TUNABLE_CONSTEXPR int reverse_futility(int depth, int eval, int beta, bool improving) {
     if (depth >= RFP_MAX_DEPTH || is_mating_score(eval)) return no_prune;
     if (eval - RFP_MARGIN * depth < beta - (improving ? RFP_IMPROVING_BONUS : 0)) return no_prune;
     return beta + (eval - beta) / 3;
 }
 
 // Quiet futility: the node's quiet moves are hopeless.
-constexpr bool quiet_futile(int depth, int eval, int alpha) {
+TUNABLE_CONSTEXPR bool quiet_futile(int depth, int eval, int alpha) {
     return depth < QUIET_FUTILITY_MAX_DEPTH && eval + QUIET_FUTILITY_MARGIN * depth <= alpha;
 }
 
-constexpr bool razoring_applies(int depth, int eval, int alpha) {
+TUNABLE_CONSTEXPR bool razoring_applies(int depth, int eval, int alpha) {
     return depth <= RAZOR_MAX_DEPTH && eval + RAZOR_MARGIN * depth <= alpha;
 }
 
 // Depth reduction of the null-move search.
-constexpr int null_move_reduction(int depth, int eval, int beta, bool improving) {
-    return 3 + depth / 4 + std::min((eval - beta) / 200, 2) + (improving ? 1 : 0);
+TUNABLE_CONSTEXPR int null_move_reduction(int depth, int eval, int beta, bool improving) {
+    return NMP_BASE + depth / NMP_DEPTH_DIVISOR + std::min((eval - beta) / NMP_EVAL_DIVISOR, 2) +
+           (improving ? 1 : 0);
 }
 
-constexpr int probcut_beta(int beta, bool improving) {
+TUNABLE_CONSTEXPR int probcut_beta(int beta, bool improving) {
     return beta + PROBCUT_MARGIN - (improving ? PROBCUT_IMPROVING_MARGIN : 0);
 }
 
 // Late-move pruning limit by improving and min(depth - 1, 15):
-// 5 + i * i / 2 when not improving, 5 + i * i when improving.
-constexpr auto LATE_MOVE_LIMITS = [] {
+// base + i * i / 2 when not improving, base + i * i when improving.
+constexpr auto make_late_move_limits(int base) {
     std::array<std::array<int, 16>, 2> t{};
     for (int i = 0; i < 16; ++i) {
-        t[0][i] = 5 + i * i / 2;
-        t[1][i] = 5 + i * i;
+        t[0][i] = base + i * i / 2;
+        t[1][i] = base + i * i;
     }
     return t;
-}();
+}
 
-constexpr int late_move_limit(int depth, bool improving) {
+TUNABLE_CONSTEXPR auto LATE_MOVE_LIMITS = make_late_move_limits(LMP_BASE);
+
+TUNABLE_CONSTEXPR int late_move_limit(int depth, bool improving) {
     return LATE_MOVE_LIMITS[improving][std::min(depth - 1, 15)];
 }
 
-// ---- The late-move reduction table, R[d][m] = floor(0.5 + ln d * ln m / 3.5),
-// computed at build time. The logarithm is a constexpr series: ln x =
+// ---- The late-move reduction table, R[d][m] = floor(b + ln d * ln m / q),
+// b = LMR_BASE / 100 and q = LMR_DIVISOR / 100 (0.5 and 3.5), computed at
+// build time. The logarithm is a constexpr series: ln x =
 // k ln 2 + 2 atanh((y - 1) / (y + 1)) with x = 2^k y, y in [1, 2).
 namespace lmr_detail {
 
@@ -93,30 +94,37 @@ constexpr double log_of(int x) {
 constexpr int LMR_MAX_DEPTH = 128;
 constexpr int LMR_MAX_MOVES = 64;
 
-constexpr auto LMR_TABLE = [] {
+constexpr auto make_lmr_table(int base_hundredths, int divisor_hundredths) {
     // Each logarithm once: evaluating the series for every cell exceeds
     // clang's default budget for constant evaluation.
     static_assert(LMR_MAX_MOVES <= LMR_MAX_DEPTH);
     std::array<double, LMR_MAX_DEPTH> log{};
     for (int i = 1; i < LMR_MAX_DEPTH; ++i) log[i] = lmr_detail::log_of(i);
+    // Hundredths over 100.0: exact for 0.5 and 3.5, so the default table is
+    // the one of the literal formula.
+    const double base = base_hundredths / 100.0, divisor = divisor_hundredths / 100.0;
     std::array<std::array<uint8_t, LMR_MAX_MOVES>, LMR_MAX_DEPTH> t{};
     for (int d = 1; d < LMR_MAX_DEPTH; ++d)
         for (int m = 1; m < LMR_MAX_MOVES; ++m) {
-            double v = 0.5 + log[d] * log[m] / 3.5;
-            t[d][m] = uint8_t(int(v));  // v > 0: truncation is floor
+            double v = base + log[d] * log[m] / divisor;
+            t[d][m] = uint8_t(int(v));  // v >= 0: truncation is floor
         }
     return t;
-}();
+}
 
+TUNABLE_CONSTEXPR auto LMR_TABLE = make_lmr_table(LMR_BASE, LMR_DIVISOR);
+
+#ifndef QUILLFEN_TUNE  // the tuning build's table is checked by tests/tune
 static_assert(LMR_TABLE[2][12] == 0 && LMR_TABLE[2][13] == 1 && LMR_TABLE[3][5] == 1);
 static_assert(LMR_TABLE[4][44] == 1 && LMR_TABLE[4][45] == 2 && LMR_TABLE[10][10] == 2);
 static_assert(LMR_TABLE[20][30] == 3 && LMR_TABLE[64][63] == 5 && LMR_TABLE[127][2] == 1);
 static_assert(LMR_TABLE[127][3] == 2 && LMR_TABLE[127][63] == 6);
+#endif
 
 // The late-move reduction of a move, clamped to 1..depth - 1. `history` is the
 // picker score h; it counts only for a quiet move (in_quiets).
-constexpr int late_move_reduction(int depth, int move_count, bool cut_node, bool pv_node, bool improving,
-                                  bool tt_deep_enough, bool in_quiets, int history) {
+TUNABLE_CONSTEXPR int late_move_reduction(int depth, int move_count, bool cut_node, bool pv_node,
+                                          bool improving, bool tt_deep_enough, bool in_quiets, int history) {
     int r = LMR_TABLE[std::min(depth, LMR_MAX_DEPTH - 1)][std::min(move_count, LMR_MAX_MOVES - 1)] + 1;
     r += cut_node;
     r += !pv_node;

@@ -5,6 +5,7 @@
 
 #include "search/iterative_deepening.h"
 #include "search/time_manager.h"
+#include "search/tunables.h"
 #include "uci/diagnostics.h"
 #include "uci/genfens.h"
 #include "uci/go_command.h"
@@ -39,8 +40,11 @@ void reply_uci() {
               << "option name UCI_ShowWDL type check default false\n"
               << "option name MultiPV type spin default 1 min 1 max " << MAX_MULTIPV << "\n"
               << "option name Ponder type check default false\n"
-              << "option name UCI_Chess960 type check default false\n"
-              << "uciok" << std::endl;
+              << "option name UCI_Chess960 type check default false\n";
+#ifdef QUILLFEN_TUNE
+    write_tunable_options(std::cout);
+#endif
+    std::cout << "uciok" << std::endl;
 }
 
 enum class Verdict { keep_going, quit };

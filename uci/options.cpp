@@ -10,6 +10,7 @@
 #include "search/search_threads.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/tunables.h"
 #include "uci/startup.h"
 
 int32_t move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
@@ -119,4 +120,10 @@ void handle_setoption(const std::string& line) {
         if (value == "true") uci_chess960 = true;
         if (value == "false") uci_chess960 = false;
     }
+#ifdef QUILLFEN_TUNE
+    // The tuning build's options: a value that is no number changes nothing.
+    else if (value_at != std::string::npos && starts_with_number(option.substr(value_at + 7))) {
+        set_tunable(name, parse_option_integer(option.substr(value_at + 7)));
+    }
+#endif
 }
