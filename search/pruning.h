@@ -1,9 +1,7 @@
 // The selective rules of the main search as small pure functions and tables:
 // reverse futility, quiet futility, razoring, the null-move reduction,
 // ProbCut's margin, the late-move pruning limits and the late-move reduction.
-// The margins and table parameters are the engine's tuning
-// (search/tunables.h); in the tuning build the tables are variables,
-// rebuilt by set_tunable.
+// The margins and table values are the engine's tuning.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +11,8 @@
 #include "search/score.h"
 #include "search/tunables.h"
 
-// The margins are tunables (search/tunables.h).
+// The margins and the tables' parameters are tunables (search/tunables.h):
+// in the tuning build the tables are variables, rebuilt by set_tunable.
 constexpr int RFP_MAX_DEPTH = 10;
 constexpr int QUIET_FUTILITY_MAX_DEPTH = 10;
 constexpr int RAZOR_MAX_DEPTH = 5;
