@@ -1,7 +1,9 @@
 // Quiescence search: resolves captures at the horizon so that a leaf is not
 // scored in the middle of an exchange. Stand pat on the corrected static
 // evaluation, prune captures that cannot reach alpha, search the rest from a
-// captures-only picker; the table is read and written with depth 0.
+// captures-only picker; the table is read and written with depth 0. A side in
+// check cannot stand pat: it searches every evasion, and without one it is
+// mated.
 #include "search/quiescence.h"
 
 #include "core/make_move.h"
@@ -10,6 +12,7 @@
 #include "nnue/evaluate.h"
 #include "search/history.h"
 #include "search/move_picker.h"
+#include "search/score.h"
 #include "search/search_control.h"
 #include "search/search_state.h"
 #include "search/static_exchange.h"
@@ -18,6 +21,49 @@
 namespace {
 
 constexpr int DELTA_MARGIN = 150;
+
+// A side in check at the horizon: every legal evasion, quiet ones included,
+// is searched (no stand pat, no delta test); with none the side is mated.
+[[gnu::noinline]] int evasions(SearchState& s, int alpha, int beta, SearchStackEntry* entry, TTSlot* slot,
+                               uint64_t key, Move table_move) {
+    Position& pos = s.position;
+    const int ply = entry->ply;
+    const Move tt_move = accepted_tt_move(pos, table_move, false);
+    MovePicker picker;
+    picker.init(pos, s.history, tt_move, entry, false, 0);
+    BoardState state;
+    int best_score = -mate_score + ply;
+    Move best_move = 0;
+    uint8_t bound = bound_upper;
+
+    while (const Move m = picker_move(picker.next_move())) {
+        if (!is_legal(pos, m)) continue;
+        entry->cont_index = uint16_t(type_of(pos.board[move_from(m)]) * 64 + move_to(m));
+        make_move(pos, m, state);
+        push_accumulator(s.accumulators, pos, m);
+        const int score = -quiescence(s, -beta, -alpha, entry + 1);
+        pop_accumulator(s.accumulators);
+        unmake_move(pos, m);
+
+        if (search_must_stop()) return alpha;
+
+        if (score > best_score) {
+            best_score = score;
+            best_move = m;
+            if (score > alpha) {
+                if (score >= beta) {
+                    bound = bound_lower;
+                    break;
+                }
+                alpha = score;
+                bound = bound_exact;
+            }
+        }
+    }
+
+    tt_store(slot, key, best_score, ply, no_eval, best_move, 0, bound);
+    return best_score;
+}
 
 }  // namespace
 
@@ -46,16 +92,16 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
             (tt_bound == bound_upper && tt_score <= alpha))
             return tt_score;
         best_move = tt.move;
-        if (!in_check) {
-            raw_eval = tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
-            stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
-            // The table's bound tightens the static evaluation (an exact
-            // score has been returned above).
-            stand_pat = tt_tightened_eval(stand_pat, tt_score, tt_bound);
-        } else {
-            raw_eval = int16_t(evaluate(pos, s.accumulators));
-            stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
-        }
+    }
+    // In check the static evaluation plays no part: it is not computed.
+    if (in_check) return evasions(s, alpha, beta, entry, slot, key, best_move);
+
+    if (tt_hit) {
+        raw_eval = tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
+        stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
+        // The table's bound tightens the static evaluation (an exact score
+        // has been returned above).
+        stand_pat = tt_tightened_eval(stand_pat, score_from_tt(tt.score, ply), tt.gen_bound & 3);
     } else {
         raw_eval = int16_t(evaluate(pos, s.accumulators));
         stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));

@@ -1,4 +1,5 @@
-// Quiescence search: stand pat, table use and stores, the delta test.
+// Quiescence search: stand pat, table use and stores, the delta test,
+// evasions in check.
 #include <gtest/gtest.h>
 
 #include "nnue/evaluate.h"
@@ -66,10 +67,33 @@ TEST_F(QuiescenceTest, StandPatAtOrAboveBetaStoresNothing) {
     EXPECT_EQ(tt_load(slot()).key, 0u);
 }
 
-TEST_F(QuiescenceTest, CheckmatedSideGetsItsStandPat) {
-    test_helpers::set_position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    const int sp = stand_pat();
-    EXPECT_EQ(quiescence(test_state(), -infinite_score, infinite_score, root), sp);
+// A side in check does not stand pat: it searches its evasions, quiet ones
+// included, and without one it is mated. The table keeps the evasion.
+TEST_F(QuiescenceTest, InCheckEveryEvasionIsSearchedAndNoneMeansMate) {
+    const struct {
+        const char* fen;
+        const char* evasion;  // the only legal move, or "" when mated
+    } rows[] = {
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", ""},  // back-rank mate
+        {"R5k1/6pp/8/8/8/8/8/6K1 b - - 0 1", "g8f7"},  // one quiet king move
+        {"r5k1/5ppp/8/8/8/8/5PPP/r5K1 w - - 0 1", ""},  // mated by the a1 rook
+        {"6k1/8/8/R7/8/8/5PPP/r5K1 w - - 0 1", "a5a1"},  // only the capture of the checker
+    };
+    for (const auto& row : rows) {
+        search_test::fresh_search_state();
+        test_helpers::set_position(row.fen);
+        const int score = quiescence(test_state(), -infinite_score, infinite_score, root);
+        const TTEntry stored = tt_load(slot());
+        if (row.evasion[0] == '\0') {
+            EXPECT_EQ(score, -mate_score) << row.fen;
+            EXPECT_EQ(stored.move, 0) << row.fen;
+        } else {
+            EXPECT_FALSE(is_mate_score(score)) << row.fen;
+            EXPECT_EQ(stored.move, match_move_text(position, row.evasion)) << row.fen;
+        }
+        EXPECT_EQ(stored.key, position.state->key) << row.fen;
+        EXPECT_EQ(stored.eval, no_eval) << row.fen;  // never evaluated in check
+    }
 }
 
 TEST_F(QuiescenceTest, DeltaTestSkipsCapturesThatCannotReachAlpha) {
