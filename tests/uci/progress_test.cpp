@@ -28,6 +28,33 @@ std::vector<std::string> search_lines(const std::vector<std::string>& options, c
     return engine.read_until("bestmove", 120);
 }
 
+// The lines of an open-ended search from the start position: read until it
+// has shown a "currmove" line and a periodic count (from a few seconds on,
+// however slowly the machine runs), then stopped, up to and with its
+// "bestmove".
+std::vector<std::string> long_search_lines(const std::vector<std::string>& options, const std::string& go) {
+    EngineProcess engine;
+    skip_banner(engine);
+    converse(engine, options);
+    engine.send_line("position startpos");
+    engine.send_line(go);
+    std::vector<std::string> lines;
+    bool currmove = false, count = false;
+    std::string line;
+    // A hang guard only, per line.
+    while (!(currmove && count) && engine.read_line(line, 300)) {
+        lines.push_back(line);
+        CurrmoveLine root;
+        CountLine counts;
+        currmove = currmove || parse_currmove_line(line, root);
+        count = count || parse_count_line(line, counts);
+    }
+    engine.send_line("stop");
+    const std::vector<std::string> rest = engine.read_until("bestmove", 120);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
 TEST(Progress, LongSearchShowsTheRootMoveAndPeriodicCounts) {
     struct Row {
         std::vector<std::string> options;
@@ -35,15 +62,15 @@ TEST(Progress, LongSearchShowsTheRootMoveAndPeriodicCounts) {
         std::set<std::string> moves;  // what the root may search
     };
     const Row rows[] = {
-        {{}, "go movetime 4500", START_MOVES},
+        {{}, "go infinite", START_MOVES},
         // Two threads: the helpers print nothing of their own; with MultiPV
         // the moves are those of the line under way, numbered from 1.
         {{"setoption name Threads value 2", "setoption name MultiPV value 2"},
-         "go movetime 4500 searchmoves e2e4 d2d4 g1f3",
+         "go infinite searchmoves e2e4 d2d4 g1f3",
          {"e2e4", "d2d4", "g1f3"}},
     };
     for (const Row& row : rows) {
-        const std::vector<std::string> lines = search_lines(row.options, row.go);
+        const std::vector<std::string> lines = long_search_lines(row.options, row.go);
         ASSERT_FALSE(lines.empty()) << row.go;
         ASSERT_TRUE(lines.back().rfind("bestmove ", 0) == 0) << row.go << ": " << lines.back();
         int currmove_lines = 0, count_lines = 0;
