@@ -22,6 +22,18 @@ namespace {
 
 constexpr int DELTA_MARGIN = 150;
 
+// The quiescence score of move m for the side to move, searched with the
+// window (alpha, beta) one ply further.
+inline int child_score(SearchState& s, Move m, BoardState& state, int alpha, int beta,
+                       SearchStackEntry* child) {
+    make_move(s.position, m, state);
+    push_accumulator(s.accumulators, s.position, m);
+    const int score = -quiescence(s, -beta, -alpha, child);
+    pop_accumulator(s.accumulators);
+    unmake_move(s.position, m);
+    return score;
+}
+
 // A side in check at the horizon: every legal evasion, quiet ones included,
 // is searched (no stand pat, no delta test); with none the side is mated.
 [[gnu::noinline]] int evasions(SearchState& s, int alpha, int beta, SearchStackEntry* entry, TTSlot* slot,
@@ -39,11 +51,7 @@ constexpr int DELTA_MARGIN = 150;
     while (const Move m = picker_move(picker.next_move())) {
         if (!is_legal(pos, m)) continue;
         entry->cont_index = uint16_t(type_of(pos.board[move_from(m)]) * 64 + move_to(m));
-        make_move(pos, m, state);
-        push_accumulator(s.accumulators, pos, m);
-        const int score = -quiescence(s, -beta, -alpha, entry + 1);
-        pop_accumulator(s.accumulators);
-        unmake_move(pos, m);
+        const int score = child_score(s, m, state, alpha, beta, entry + 1);
 
         if (search_must_stop()) return alpha;
 
@@ -131,12 +139,7 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
         }
         const int mover = type_of(pos.board[from]);
         entry->cont_index = uint16_t(mover * 64 + to);
-
-        make_move(pos, m, state);
-        push_accumulator(s.accumulators, pos, m);
-        const int score = -quiescence(s, -beta, -alpha, entry + 1);
-        pop_accumulator(s.accumulators);
-        unmake_move(pos, m);
+        const int score = child_score(s, m, state, alpha, beta, entry + 1);
 
         if (search_must_stop()) return alpha;
 
