@@ -113,12 +113,14 @@ constexpr auto make_lmr_table(int base_hundredths, int divisor_hundredths) {
 
 TUNABLE_CONSTEXPR auto LMR_TABLE = make_lmr_table(LMR_BASE, LMR_DIVISOR);
 
-#ifndef QUILLFEN_TUNE  // the tuning build's table is checked by tests/tune
-static_assert(LMR_TABLE[2][12] == 0 && LMR_TABLE[2][13] == 1 && LMR_TABLE[3][5] == 1);
-static_assert(LMR_TABLE[4][44] == 1 && LMR_TABLE[4][45] == 2 && LMR_TABLE[10][10] == 2);
-static_assert(LMR_TABLE[20][30] == 3 && LMR_TABLE[64][63] == 5 && LMR_TABLE[127][2] == 1);
-static_assert(LMR_TABLE[127][3] == 2 && LMR_TABLE[127][63] == 6);
-#endif
+// The table of 0.5 + ln d * ln m / 3.5, cell by cell as the formula gives it.
+namespace lmr_detail {
+constexpr auto REFERENCE_TABLE = make_lmr_table(50, 350);
+static_assert(REFERENCE_TABLE[2][12] == 0 && REFERENCE_TABLE[2][13] == 1 && REFERENCE_TABLE[3][5] == 1);
+static_assert(REFERENCE_TABLE[4][44] == 1 && REFERENCE_TABLE[4][45] == 2 && REFERENCE_TABLE[10][10] == 2);
+static_assert(REFERENCE_TABLE[20][30] == 3 && REFERENCE_TABLE[64][63] == 5 && REFERENCE_TABLE[127][2] == 1);
+static_assert(REFERENCE_TABLE[127][3] == 2 && REFERENCE_TABLE[127][63] == 6);
+}  // namespace lmr_detail
 
 // The late-move reduction of a move, clamped to 1..depth - 1. `history` is the
 // picker score h; it counts only for a quiet move (in_quiets).

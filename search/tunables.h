@@ -10,24 +10,24 @@
 // X(NAME, value, min, max)
 #define QUILLFEN_TUNABLES(X)                                                                               \
     /* search/pruning.h: margins in centipawns (per ply of depth where they scale) */                      \
-    X(RFP_MARGIN, 120, 40, 240)                                                                            \
-    X(RFP_IMPROVING_BONUS, 70, 0, 160)                                                                     \
-    X(QUIET_FUTILITY_MARGIN, 140, 50, 280)                                                                 \
-    X(RAZOR_MARGIN, 120, 40, 300)                                                                          \
-    X(PROBCUT_MARGIN, 230, 100, 400)                                                                       \
+    X(RFP_MARGIN, 112, 40, 240)                                                                            \
+    X(RFP_IMPROVING_BONUS, 78, 0, 160)                                                                     \
+    X(QUIET_FUTILITY_MARGIN, 138, 50, 280)                                                                 \
+    X(RAZOR_MARGIN, 132, 40, 300)                                                                          \
+    X(PROBCUT_MARGIN, 229, 100, 400)                                                                       \
     X(PROBCUT_IMPROVING_MARGIN, 50, 0, 150)                                                                \
-    X(HISTORY_PRUNING_MARGIN, 600, 200, 1500)                                                              \
+    X(HISTORY_PRUNING_MARGIN, 547, 200, 1500)                                                              \
     /* the null-move reduction: NMP_BASE + depth / NMP_DEPTH_DIVISOR + (eval - beta) / NMP_EVAL_DIVISOR */ \
-    X(NMP_BASE, 3, 1, 6)                                                                                   \
+    X(NMP_BASE, 4, 1, 6)                                                                                   \
     X(NMP_DEPTH_DIVISOR, 4, 2, 8)                                                                          \
-    X(NMP_EVAL_DIVISOR, 200, 80, 400)                                                                      \
+    X(NMP_EVAL_DIVISOR, 202, 80, 400)                                                                      \
     /* the late-move reduction table, base + ln d * ln m / divisor, both in hundredths */                  \
     X(LMR_BASE, 50, 0, 150)                                                                                \
-    X(LMR_DIVISOR, 350, 200, 600)                                                                          \
+    X(LMR_DIVISOR, 355, 200, 600)                                                                          \
     /* the late-move pruning limits: LMP_BASE + i * i (/ 2 when not improving) */                          \
-    X(LMP_BASE, 5, 2, 10)                                                                                  \
+    X(LMP_BASE, 6, 2, 10)                                                                                  \
     /* search/iterative_deepening.h: the first half-width of the root window */                            \
-    X(ASPIRATION_DELTA, 42, 10, 100)                                                                       \
+    X(ASPIRATION_DELTA, 39, 10, 100)                                                                       \
     /* search/history.h: bonus per ply of depth, and the gravity divisors, at which a table is             \
        halved (the capture table's stays below the 16-bit limit) */                                        \
     X(CAPTURE_HISTORY_BONUS, 100, 40, 200)                                                                 \
