@@ -66,7 +66,7 @@ TUNABLE_CONSTEXPR int late_move_limit(int depth, bool improving) {
 }
 
 // ---- The late-move reduction table, R[d][m] = floor(b + ln d * ln m / q),
-// b = LMR_BASE / 100 and q = LMR_DIVISOR / 100 (0.5 and 3.5), computed at
+// b = LMR_BASE / 100 and q = LMR_DIVISOR / 100 (0.5 and 3.55), computed at
 // build time. The logarithm is a constexpr series: ln x =
 // k ln 2 + 2 atanh((y - 1) / (y + 1)) with x = 2^k y, y in [1, 2).
 namespace lmr_detail {
@@ -99,8 +99,8 @@ constexpr auto make_lmr_table(int base_hundredths, int divisor_hundredths) {
     static_assert(LMR_MAX_MOVES <= LMR_MAX_DEPTH);
     std::array<double, LMR_MAX_DEPTH> log{};
     for (int i = 1; i < LMR_MAX_DEPTH; ++i) log[i] = lmr_detail::log_of(i);
-    // Hundredths over 100.0: exact for 0.5 and 3.5, so the default table is
-    // the one of the literal formula.
+    // Hundredths over 100.0: exact for 0.5 and 3.5, so the reference table
+    // below is the one of the literal formula.
     const double base = base_hundredths / 100.0, divisor = divisor_hundredths / 100.0;
     std::array<std::array<uint8_t, LMR_MAX_MOVES>, LMR_MAX_DEPTH> t{};
     for (int d = 1; d < LMR_MAX_DEPTH; ++d)

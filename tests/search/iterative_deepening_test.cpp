@@ -20,10 +20,13 @@ TEST(AspirationWindow, NarrowsFromDepthFourAndWidensByHalf) {
     EXPECT_TRUE(w.accept(-31999));
 
     w.centre(10, 4);
-    EXPECT_EQ(w.alpha, -32);
-    EXPECT_EQ(w.beta, 52);
+    EXPECT_EQ(w.alpha, 10 - ASPIRATION_DELTA);
+    EXPECT_EQ(w.beta, 10 + ASPIRATION_DELTA);
     EXPECT_TRUE(w.accept(0));
-    EXPECT_EQ(w.delta, 42);
+    EXPECT_TRUE(w.accept(10 - ASPIRATION_DELTA + 1));  // just inside either bound
+    EXPECT_TRUE(w.accept(10 + ASPIRATION_DELTA - 1));
+    // The steps below are figured for the tuned delta of 39.
+    ASSERT_EQ(w.delta, 39);
 
     // A score on a bound has failed: fail low moves beta to the middle.
     struct Step {
@@ -32,10 +35,10 @@ TEST(AspirationWindow, NarrowsFromDepthFourAndWidensByHalf) {
         int alpha, beta, delta;
     };
     const Step steps[] = {
-        {-32, false, -74, 10, 63},  // fail low: alpha = score - 42, beta = (-32 + 52) / 2
-        {-300, false, -363, -32, 94},  // fail low again: alpha = score - 63
-        {-32, false, -363, 62, 141},  // fail high: beta = score + 94, alpha stays
-        {61, true, -363, 62, 141},
+        {-29, false, -68, 10, 58},  // fail low: alpha = score - 39, beta = (-29 + 49) / 2
+        {-300, false, -358, -29, 87},  // fail low again: alpha = score - 58
+        {-29, false, -358, 58, 130},  // fail high: beta = score + 87, alpha stays
+        {57, true, -358, 58, 130},    {-357, true, -358, 58, 130},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(w.accept(s.score), s.inside) << s.score;
@@ -47,7 +50,7 @@ TEST(AspirationWindow, NarrowsFromDepthFourAndWidensByHalf) {
     // Delta carries over to the next iteration, and the bounds stop at the
     // infinite score, which no score reaches.
     w.centre(31990, 5);
-    EXPECT_EQ(w.alpha, 31990 - 141);
+    EXPECT_EQ(w.alpha, 31990 - 130);
     EXPECT_EQ(w.beta, 32000);
     EXPECT_TRUE(w.accept(31999));
     w.centre(-31990, 6);
@@ -71,10 +74,10 @@ TEST(AspirationWindow, ScoreOutsideTheWindowIsSearchedAgain) {
         // Black is mated in two; the first iterations see only a lost rook
         // ending, so the narrowed window of iteration 4 fails low.
         {"k7/8/2K5/8/8/8/8/7R b - - 0 1", 6, 4 - 31999, 4},
-        // Black's attack scores 510 at depths 2 to 5 and 621 at depth 6:
-        // the window of iteration 6 fails high twice before the score lies
-        // inside.
-        {"r5k1/5ppp/1p6/p1p5/7b/1PPrqPP1/1PQ4P/R4R1K b - - 0 1", 6, 621, 6},
+        // Black's attack scores 510 at depths 3 to 5 and 384 at depth 6:
+        // the window of iteration 6 fails low, and is searched again until
+        // the score lies inside.
+        {"r5k1/5ppp/1p6/p1p5/7b/1PPrqPP1/1PQ4P/R4R1K b - - 0 1", 6, 384, 6},
     };
     for (const Row& r : rows) {
         search_test::fresh_search_state();

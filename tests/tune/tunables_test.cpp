@@ -51,21 +51,37 @@ TEST_F(TuneOptions, SetoptionTakesOnlyANumberInRange) {
     }
 }
 
-TEST_F(TuneOptions, TheRulesReadTheNewValues) {
-    // At the defaults: 400 - 3 * 120 < 100, no cutoff; a margin of 100 cuts.
-    EXPECT_EQ(reverse_futility(3, 400, 100, false), no_prune);
-    handle_setoption("setoption name RFP_MARGIN value 100");
-    EXPECT_EQ(reverse_futility(3, 400, 100, false), 100 + 300 / 3);
+// A tunable's default, from the table the options are made of.
+int default_of(const std::string& name) {
+    for (const Tunable& t : TUNABLES)
+        if (name == t.name) return t.default_value;
+    ADD_FAILURE() << "no tunable " << name;
+    return 0;
+}
 
-    EXPECT_EQ(null_move_reduction(9, 250, 0, false), 3 + 9 / 4 + 250 / 200);
-    handle_setoption("setoption name NMP_BASE value 2");
+TEST_F(TuneOptions, TheRulesReadTheNewValues) {
+    // One short of the edge at the default margin: no cutoff; a margin one
+    // smaller cuts.
+    const int rfp = default_of("RFP_MARGIN");
+    const int eval = 100 + 3 * rfp - 1;
+    EXPECT_EQ(reverse_futility(3, eval, 100, false), no_prune);
+    handle_setoption("setoption name RFP_MARGIN value " + std::to_string(rfp - 1));
+    EXPECT_EQ(reverse_futility(3, eval, 100, false), 100 + (3 * rfp - 1) / 3);
+
+    EXPECT_EQ(null_move_reduction(9, 250, 0, false), default_of("NMP_BASE") +
+                                                         9 / default_of("NMP_DEPTH_DIVISOR") +
+                                                         std::min(250 / default_of("NMP_EVAL_DIVISOR"), 2));
+    handle_setoption("setoption name NMP_BASE value 1");
     handle_setoption("setoption name NMP_DEPTH_DIVISOR value 3");
     handle_setoption("setoption name NMP_EVAL_DIVISOR value 100");
-    EXPECT_EQ(null_move_reduction(9, 250, 0, false), 2 + 9 / 3 + 2);
+    EXPECT_EQ(null_move_reduction(9, 250, 0, false), 1 + 9 / 3 + 2);
 
-    EXPECT_EQ(probcut_beta(100, true), 100 + 230 - 50);
+    const int probcut = default_of("PROBCUT_MARGIN");
+    EXPECT_EQ(probcut_beta(100, true), 100 + probcut - default_of("PROBCUT_IMPROVING_MARGIN"));
     handle_setoption("setoption name PROBCUT_IMPROVING_MARGIN value 0");
-    EXPECT_EQ(probcut_beta(100, true), 100 + 230);
+    EXPECT_EQ(probcut_beta(100, true), 100 + probcut);
+    handle_setoption("setoption name PROBCUT_MARGIN value 300");
+    EXPECT_EQ(probcut_beta(100, false), 400);
 }
 
 TEST_F(TuneOptions, LateMoveLimitsFollowTheirBase) {
@@ -78,13 +94,15 @@ TEST_F(TuneOptions, LateMoveLimitsFollowTheirBase) {
 }
 
 TEST_F(TuneOptions, ReductionTableIsRebuilt) {
-    // Every cell against the formula, at the defaults (the release build's
-    // table, which its static_asserts pin) and after each of its options.
+    // Every cell against the formula: at 0.5 / 3.5 (the reference table the
+    // release build's static_asserts pin), at 0.5 / 3.55 (the release build's
+    // table) and after each of its options.
     struct Row {
         int base, divisor;  // hundredths
         int r_10_10, r_127_63;
     };
-    const Row rows[] = {{50, 350, 2, 6}, {50, 250, 2, 8}, {100, 250, 3, 9}, {0, 600, 0, 3}, {50, 350, 2, 6}};
+    const Row rows[] = {{50, 350, 2, 6},  {50, 355, 1, 6}, {50, 250, 2, 8},
+                        {100, 250, 3, 9}, {0, 600, 0, 3},  {50, 350, 2, 6}};
     for (const Row& r : rows) {
         handle_setoption("setoption name LMR_BASE value " + std::to_string(r.base));
         handle_setoption("setoption name LMR_DIVISOR value " + std::to_string(r.divisor));
