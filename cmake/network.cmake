@@ -13,7 +13,7 @@
 # nnue/network_blob.S includes it with .incbin.
 # The cache keeps the setting empty for the default, so that a build folder
 # configured before a new default network picks the new one up.
-set(QUILLFEN_DEFAULT_NET "nets/gen17.bin.xz")
+set(QUILLFEN_DEFAULT_NET "nets/gen18.bin.xz")
 set(QUILLFEN_NET "" CACHE STRING
     "Network block to embed: empty for the default, 'bootstrap' (built by netbuild) or a path to a raw, xz or zstd block")
 if(QUILLFEN_NET STREQUAL "")
