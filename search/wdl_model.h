@@ -32,11 +32,11 @@ constexpr int WDL_MATERIAL_MAX = 78;
 // The polynomials of a and b are in x = m / WDL_MATERIAL_REFERENCE.
 constexpr int WDL_MATERIAL_REFERENCE = 58;
 
-// From nets/wdl/fit_wdl.py on generation 17's self-play (the network
-// nets/gen17.bin.xz); nets/wdl/README.md has the command, the data and the
+// From nets/wdl/fit_wdl.py on generation 18's self-play (the network
+// nets/gen18.bin.xz); nets/wdl/README.md has the command, the data and the
 // fit's figures. Coefficients of x^0 to x^3.
-constexpr double WDL_A[] = {720.839842, -1435.795478, 1284.657834, -402.030358};
-constexpr double WDL_B[] = {-152.246429, 1279.022555, -1335.001356, 477.471453};
+constexpr double WDL_A[] = {692.872583, -1446.862579, 1322.836239, -415.206894};
+constexpr double WDL_B[] = {-137.309111, 1191.253323, -1258.425742, 454.875696};
 
 inline int wdl_material(const Position& pos) {
     constexpr int VALUES[] = {1, 3, 3, 5, 9};  // pawn to queen
