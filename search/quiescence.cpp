@@ -91,11 +91,10 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
     const bool tt_hit = tt.key == key;
 
     Move best_move = 0;
-    int raw_eval;
-    int stand_pat;
+    int tt_score = 0, tt_bound = bound_exact;
     if (tt_hit) {
-        const int tt_score = score_from_tt(tt.score, ply);
-        const int tt_bound = tt.gen_bound & 3;
+        tt_score = score_from_tt(tt.score, ply);
+        tt_bound = tt.gen_bound & 3;
         if (tt_bound == bound_exact || (tt_bound == bound_lower && tt_score >= beta) ||
             (tt_bound == bound_upper && tt_score <= alpha))
             return tt_score;
@@ -104,16 +103,11 @@ int quiescence(SearchState& s, int alpha, int beta, SearchStackEntry* entry) {
     // In check the static evaluation plays no part: it is not computed.
     if (in_check) return evasions(s, alpha, beta, entry, slot, key, best_move);
 
-    if (tt_hit) {
-        raw_eval = tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
-        stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
-        // The table's bound tightens the static evaluation (an exact score
-        // has been returned above).
-        stand_pat = tt_tightened_eval(stand_pat, score_from_tt(tt.score, ply), tt.gen_bound & 3);
-    } else {
-        raw_eval = int16_t(evaluate(pos, s.accumulators));
-        stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
-    }
+    const int raw_eval = tt_hit && tt.eval != no_eval ? tt.eval : int16_t(evaluate(pos, s.accumulators));
+    int stand_pat = int16_t(corrected_eval(s.history, pos, raw_eval));
+    // The table's bound tightens the static evaluation (an exact score has
+    // been returned above).
+    if (tt_hit) stand_pat = tt_tightened_eval(stand_pat, tt_score, tt_bound);
 
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
